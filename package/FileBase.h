@@ -1,0 +1,137 @@
+// The package reader interface and the shared extraction pipeline.
+//
+// A reader presents a file as a numbered list of entries, each stored
+// plainly, packed or enciphered. The base reader presents any file as a
+// package of exactly one entry (the whole file). A concrete reader supplies
+// its Open (the directory parser of its format), the block kind recording
+// each entry, and, where needed, its decoder (Unpack/UnpackEntry) and its
+// decipher step (DecipherEntry).
+//
+// Per-entry virtuals may assume a valid index; code outside the readers goes
+// through the bounded accessors below, which check it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "file/AbstractFile.h"
+#include "file/FileSystem.h"
+
+namespace zentrova {
+
+// Cipher modes of an entry.
+enum CipherMode : uint32_t {
+  kCipherNone = 0,
+  kCipherStoredPieces = 1,  // decipher stored bytes before decoding, piecewise
+  kCipherStoredWhole = 2,   // decipher stored bytes before decoding, whole entry
+  kCipherDecodedPieces = 3, // decipher after decoding (or a plain entry's bytes), piecewise
+  kCipherDecodedWhole = 4,  // as 3, whole entry
+};
+
+inline constexpr uint32_t kNoEntry = 0xFFFFFFFF;
+
+// One replaced entry of a relayout: its index and its new sizes.
+struct EntryChange {
+  uint32_t entry = 0;
+  uint32_t newStoredSize = 0;
+  uint32_t newUnpackedSize = 0;
+};
+
+class CFileBase {
+ public:
+  CFileBase() = default;
+  virtual ~CFileBase();
+  CFileBase(const CFileBase&) = delete;
+  CFileBase& operator=(const CFileBase&) = delete;
+
+  // Closes, then opens the package file through fileSystem (or the default
+  // file system) with the given flags; a concrete reader then parses its
+  // directory and closes again on any inconsistency.
+  virtual bool Open(const char* path, uint32_t flags);
+  virtual void Close();
+  // First entry whose whole name equals `name` ignoring letter case, or
+  // kNoEntry. Entries without a name never match.
+  virtual uint32_t FindEntry(const char* name);
+  virtual uint32_t GetEntryCount();
+  virtual uint64_t GetEntryOffset(uint32_t index);
+  virtual uint32_t GetEntrySize(uint32_t index);
+  virtual uint32_t GetEntryUnpackedSize(uint32_t index);
+  // UTF-8 name ('/' or '\\' separated folders), or null.
+  virtual const char* GetEntryName(uint32_t index);
+  virtual bool IsEntryExcluded(uint32_t index);
+  virtual bool IsEntryCompressed(uint32_t index);
+  virtual uint32_t GetEntryCipherMode(uint32_t index);
+  virtual bool IsEntryDirectory(uint32_t index);
+  virtual bool WriteEntryList(const char* textFilePath);
+  virtual bool OnEntryExtracted(uint32_t index, const char* outputPath);
+  // Extracts a packed entry; the package file must be positioned at the
+  // entry. Returns the bytes delivered, 0 on failure.
+  virtual uint32_t ExtractEntry(CAbstractFile& output, uint32_t storedSize, uint32_t unpackedSize, uint32_t index,
+                                uint32_t cipherMode);
+  // The decoder. `destination` arrives preallocated with `destinationLength`
+  // bytes (the unpacked size was known) or null with length 0; a decoder may
+  // allocate it and must then set both. True means decoded.
+  virtual bool UnpackEntry(uint32_t index, const uint8_t* source, uint32_t sourceLength,
+                           std::unique_ptr<uint8_t[]>& destination, uint32_t& destinationLength);
+  virtual bool Unpack(const uint8_t* source, uint32_t sourceLength, std::unique_ptr<uint8_t[]>& destination,
+                      uint32_t& destinationLength);
+  // Transforms the buffer in place; false when the data do not check.
+  virtual bool DecipherEntry(uint32_t index, uint8_t* buffer, uint32_t length);
+  virtual bool OnEntryChanged(uint32_t index, const char* newDataPath);
+  // Rewrites the package's own directory on disk and in memory after the
+  // file was rearranged for replaced entries. Arrays are in entry order.
+  virtual bool CommitLayout(const std::vector<EntryChange>& changes, const std::vector<uint64_t>& newOffsets,
+                            const std::vector<uint32_t>& newStoredSizes, const std::vector<uint32_t>& newUnpackedSizes,
+                            uint32_t count, int64_t sizeChange);
+
+  bool IsOpen() const { return file != nullptr; }
+
+  // Bounded accessors: the virtual's answer for a valid index, else 0/false.
+  uint64_t EntryOffset(uint32_t index);
+  uint32_t EntrySize(uint32_t index);
+  uint32_t EntryUnpackedSize(uint32_t index);
+  bool EntryCompressed(uint32_t index);
+  uint32_t EntryCipherMode(uint32_t index);
+  bool EntryExcluded(uint32_t index);
+  bool EntryDirectory(uint32_t index);
+  const char* EntryName(uint32_t index);
+  // True when both sizes (bounded) are 0.
+  bool IsEntryEmpty(uint32_t index);
+
+  // The open package file (owned), null when closed.
+  std::unique_ptr<CAbstractFile> file;
+  // Where Open opens the package file (not owned); null means the default.
+  CFileSystem* fileSystem = nullptr;
+
+ protected:
+  // Reads exactly `length` bytes at `offset` of the package file into a new
+  // buffer; null (with a failure detail) when the file is shorter.
+  std::unique_ptr<uint8_t[]> ReadAt(uint64_t offset, uint32_t length);
+};
+
+// Delivers an entry into `output`: packed entries through ExtractEntry,
+// plain ones through CopyPlainEntry. Returns the bytes delivered, 0 on
+// failure (zero sizes, out-of-range index, short read, failed decipher or
+// decode). A package read returning fewer bytes than the directory promises
+// fails the extraction.
+uint32_t ExtractEntryTo(CFileBase& package, uint32_t index, CAbstractFile& output);
+
+// Copies a plain entry (the package file positioned at it): into a memory
+// file in one piece; with a whole-entry cipher mode in one piece; otherwise
+// in pieces of 512 KiB, each deciphered on its own.
+uint32_t CopyPlainEntry(CFileBase& package, CAbstractFile& output, uint32_t size, uint32_t index, uint32_t cipherMode);
+
+struct EntryData {
+  std::unique_ptr<uint8_t[]> data;
+  uint32_t length = 0;  // 0 means failure
+  explicit operator bool() const { return length != 0; }
+};
+
+// Reads a whole entry, unpacked and deciphered, into a buffer owned by the
+// caller. Fails (length 0) for a closed package, an out-of-range, excluded,
+// directory or empty entry, or a plain entry of unpacked size 0.
+EntryData ReadEntryToMemory(CFileBase& package, uint32_t index);
+
+}  // namespace zentrova

@@ -1,0 +1,97 @@
+// The frame image: a device-independent bitmap header with room for 256
+// palette entries (1,064 bytes), and the pixel helpers every decoder and
+// writer follows.
+//
+// Layout rules:
+//   biSize 40, biPlanes 1; biBitCount 1, 4, 8, 16, 24 or 32, or 0 with
+//   compression 4 (JPEG) or 5 (PNG) where the pixel buffer holds the stream.
+//   Compression 3 (bit fields) only with 16 or 32 bits; the three masks then
+//   take the first 12 bytes after the header (52-byte header).
+//   biHeight > 0: first row in memory is the bottom row; < 0: top row first
+//   (only with compression 0 or 3). Rows are padded to 4 bytes.
+//   16-bit pixels without bit fields are 5-5-5 (blue in bits 0-4); 24-bit
+//   B,G,R; 32-bit B,G,R,A (255 opaque). A palette entry's fourth byte is its
+//   alpha; a palette whose fourth bytes are all 0 is drawn opaque.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace zentrova {
+
+struct RGBQUAD {
+  uint8_t rgbBlue = 0;
+  uint8_t rgbGreen = 0;
+  uint8_t rgbRed = 0;
+  uint8_t rgbReserved = 0;  // alpha of a palette entry
+};
+
+struct BITMAPINFOHEADER {
+  uint32_t biSize = 40;
+  int32_t biWidth = 0;
+  int32_t biHeight = 0;
+  uint16_t biPlanes = 1;
+  uint16_t biBitCount = 0;
+  uint32_t biCompression = 0;
+  uint32_t biSizeImage = 0;
+  int32_t biXPelsPerMeter = 0;
+  int32_t biYPelsPerMeter = 0;
+  uint32_t biClrUsed = 0;
+  uint32_t biClrImportant = 0;
+};
+
+inline constexpr uint32_t BI_RGB = 0;
+inline constexpr uint32_t BI_RLE8 = 1;
+inline constexpr uint32_t BI_RLE4 = 2;
+inline constexpr uint32_t BI_BITFIELDS = 3;
+inline constexpr uint32_t BI_JPEG = 4;
+inline constexpr uint32_t BI_PNG = 5;
+
+// The header plus 256 palette entries: what a source holds for its current
+// frame and what every decoder fills.
+struct FrameHeader {
+  BITMAPINFOHEADER bmiHeader;
+  RGBQUAD bmiColors[256];
+
+  // The three colour masks of a bit-field frame (red, green, blue).
+  uint32_t Mask(int i) const;
+  void SetMasks(uint32_t red, uint32_t green, uint32_t blue);
+};
+
+static_assert(sizeof(BITMAPINFOHEADER) == 40);
+static_assert(sizeof(FrameHeader) == 1064);
+
+// Pixels of a frame, owned by whoever holds the pointer.
+using PixelBuffer = std::unique_ptr<uint8_t[]>;
+
+// Bytes of one row: ((width x bits + 31) / 8) rounded down to a multiple of 4.
+uint32_t RowStride(int64_t width, uint32_t bitCount);
+// Number of palette entries counted by the rules above (0 above 8 bits
+// unless biClrUsed says otherwise).
+uint32_t PaletteCount(const FrameHeader& header);
+// Header plus palette bytes: 40 (52 with bit fields) + 4 x entries.
+uint32_t HeaderSize(const FrameHeader& header);
+bool IsValidHeader(const FrameHeader& header);
+bool HasAlpha(const FrameHeader& header);
+// |height| x stride for compression 0 and 3, stored in biSizeImage; other
+// compressions return biSizeImage unchanged. 64-bit, so a lying header
+// cannot overflow it; callers compare with limits::kMaxFrameBytes.
+uint64_t ComputeImageSize(FrameHeader& header);
+// biSize 40, biPlanes 1, everything else (palette included) 0.
+void ResetHeader(FrameHeader& header);
+// Reverses the row order in place (h/2 swaps through one temporary row).
+void FlipRows(const FrameHeader& header, uint8_t* pixels);
+// Blends a frame with alpha over a background colour (red in bits 0-7,
+// green 8-15, blue 16-23): c' = (c x a + b x (255 - a)) / 255, rounded to
+// nearest. Paletted frames blend their palette; 32-bit frames their pixels.
+// Returns 0 (nothing done) when there is nothing to blend, else 1.
+int CompositeOnBackground(FrameHeader& header, uint8_t* pixels, uint32_t colour);
+
+// 16-bit colour expansions to opaque 32-bit B,G,R,A pixels (used by many
+// decoders): each 5-bit component c becomes c x 255 / 31 (rounded down),
+// 6-bit components c x 255 / 63.
+uint32_t Expand555(uint16_t pixel);
+uint32_t Expand565(uint16_t pixel);
+
+}  // namespace zentrova

@@ -1,0 +1,120 @@
+// CGamePic: a file presented as an ordered list of pictures, each with one
+// or more frames. Every picture source derives from it and overrides the
+// virtual operations below (in the order of its virtual table).
+//
+// A source is used by one thread at a time. Failures are results of 0,
+// false or null with errorCode set (ErrorTable.h); the detail behind a
+// failure (format, what, byte offset) is kept in errorDetail.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+
+#include "core/Diagnostics.h"
+#include "package/FileBase.h"
+#include "picture/CodecTable.h"
+#include "picture/ErrorTable.h"
+#include "picture/FrameHeader.h"
+#include "picture/FrameRecord.h"
+
+namespace zentrova {
+
+class CGamePic {
+ public:
+  CGamePic();
+  virtual ~CGamePic();
+  CGamePic(const CGamePic&) = delete;
+  CGamePic& operator=(const CGamePic&) = delete;
+
+  // Makes sure `reader` exists; the base creates a plain CFileBase.
+  virtual void CreateReader();
+  virtual int Open(const char* path);
+  virtual int Close();
+  // Reads the file's headers and sets pictureCount.
+  virtual int Init(const char* supportFile);
+  virtual PixelBuffer LoadPicture(uint32_t picture, int32_t frame) = 0;
+  virtual PixelBuffer LoadPictureAlt(uint32_t picture, int32_t frame);
+  virtual int LoadPalette(uint32_t picture);
+  virtual bool GetExternalPalette(uint32_t picture, RGBQUAD* palette256);
+  virtual uint32_t GetPictureCount();
+  virtual uint32_t GetFrameCount(uint32_t picture);
+  // Copies the frame header of the current frame (1,064 bytes up to 8 bits
+  // per pixel, else the 40-byte header); 0 for any other frame.
+  virtual int GetBitmapInfo(uint32_t picture, int32_t frame, FrameHeader& out);
+  virtual int GetFrameWidth(uint32_t picture, int32_t frame, int32_t& width);
+  virtual int GetFrameHeight(uint32_t picture, int32_t frame, int32_t& height);
+  virtual int GetPictureName(uint32_t picture, int32_t frame, std::string& name);
+  virtual bool SupportsImport();
+  virtual bool CanImport(uint32_t picture, int32_t frame);
+  virtual bool CheckImport(const FrameHeader& image, const ImportEntry& entry);
+  virtual bool PrepareImport(PixelBuffer& pixels, FrameHeader& header, const ImportEntry& entry);
+  virtual bool WriteImport(const uint8_t* pixels, const FrameHeader& header, const ImportEntry& entry);
+  virtual bool IsDepthCompatible(uint16_t currentBits, uint16_t importedBits, const ImportEntry& entry);
+  virtual bool RequiresSameSize(uint32_t picture, int32_t frame);
+  virtual bool AcceptsAnyRowWidth(uint32_t picture, int32_t frame);
+  virtual bool ImportsRawFile(const ImportEntry& entry);
+  virtual bool CompleteImportEntry(ImportEntry& entry, const FrameHeader& header);
+  virtual bool CommitImports();
+  virtual bool IsAnimation(uint32_t picture);
+  virtual bool DeliversAllFrames(uint32_t picture);
+  virtual uint64_t GetFrameDataOffset(uint32_t picture, int32_t frame);
+  virtual uint32_t GetFrameDataSize(uint32_t picture, int32_t frame);
+  virtual CFileBase* GetReader();
+
+  // Entry point of the factory: splits the path at its last separator ('\\'
+  // or '/') into folder and fileName, then Open. Fails with 2 when there is
+  // no separator or nothing follows it.
+  int OpenFile(const char* path);
+  void BeginPicture(uint32_t picture, int32_t frame, int32_t entry);
+  void SetFrameSize(int32_t width, int32_t height);
+  PixelBuffer DecodeEntry(int32_t formatId, uint32_t size, uint64_t offset, int32_t frame, uint32_t* frameCount,
+                          const RGBQUAD* palette);
+  PixelBuffer DecodeEntryData(uint32_t entry, int32_t formatId, int32_t frame, uint32_t* frameCount,
+                              const RGBQUAD* palette);
+  // Decodes from a buffer of `size` bytes. The buffer is consumed: when the
+  // decoder leaves its pixels inside it, the buffer itself (with the pixels
+  // moved to its start) is the result.
+  PixelBuffer DecodeBuffer(PixelBuffer buffer, uint32_t size, int32_t formatId, int32_t frame, uint32_t* frameCount,
+                           const RGBQUAD* palette);
+  const char* GetErrorText() const;
+  bool AddImport(const char* imagePath, int32_t picture, int32_t frame);
+  bool HasPendingImport(int32_t picture, int32_t frame) const;
+  void RemoveImport(int32_t picture, int32_t frame);
+  bool ApplyImports();
+  bool LoadImportImage(const ImportEntry& entry, PixelBuffer& pixels, FrameHeader& header, bool alwaysDecode);
+
+  // Sets errorCode and the failure detail together.
+  void Fail(int32_t code, std::string_view what = {});
+
+  bool writable = false;
+  std::unique_ptr<CFileBase> reader;
+  std::string folder;    // folder of the open file, ending with a separator
+  std::string fileName;  // name of the open file without folder
+  FrameHeader bitmapInfo;
+  FrameHeader* header = &bitmapInfo;
+  FrameRecord frameRecord;
+  std::list<ImportEntry> pendingImports;
+  uint32_t pictureCount = 0;
+  uint32_t frameCount = 0;
+  int32_t currentPicture = -1;
+  int32_t currentFrame = -1;
+  int32_t currentEntry = -1;
+  int32_t errorCode = kPicUnknownError;
+  // What lies behind errorCode (empty when nothing more is known).
+  FailureDetail errorDetail;
+};
+
+// The state the export operations save before decoding and restore after.
+struct PictureState {
+  FrameHeader header;
+  FrameRecord record;
+  uint32_t frameCount;
+  int32_t currentPicture, currentFrame, currentEntry, errorCode;
+
+  static PictureState Save(const CGamePic& pic);
+  void Restore(CGamePic& pic) const;
+};
+
+}  // namespace zentrova
