@@ -1,1 +1,60 @@
-int main() { return 0; }
+// zentrova-cli: the command-line front of the core library.
+//
+// Global options apply to every command; each command lives in its own
+// file and registers itself with the parser here.
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/Command.h"
+#include "cli/InfoCommand.h"
+#include "cli/Output.h"
+
+namespace {
+
+int Main(int argc, char** argv) {
+  using namespace zentrova::cli;
+
+  GlobalOptions global;
+  CLI::App app{"Views and extracts the image resources of PC games.", std::string(kProgramName)};
+  app.set_version_flag("--version", std::string(kProgramName) + " " + ZENTROVA_VERSION,
+                       "Print the program version and exit");
+  app.add_flag("-v,--verbose", global.verbose, "On failure, print the detail behind it (what, at which byte)");
+  app.add_flag("--trace", global.trace, "Print every header field the readers parse, on stderr");
+  app.require_subcommand(1);
+  // Global options may also follow the command: "info FILE --verbose".
+  app.fallthrough();
+
+  std::vector<Command> commands;
+  commands.push_back(RegisterInfoCommand(app, global));
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e);
+    return code == 0 ? kExitOk : kExitUsage;
+  }
+
+  if (global.trace) InstallTraceSink();
+  for (const Command& command : commands) {
+    if (command.subcommand->parsed()) return command.run();
+  }
+  std::cerr << app.help();
+  return kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << zentrova::cli::kProgramName << ": " << e.what() << '\n';
+  } catch (...) {
+    std::cerr << zentrova::cli::kProgramName << ": unexpected failure\n";
+  }
+  return zentrova::cli::kExitFailure;
+}

@@ -35,9 +35,19 @@ class CFileSystem_Archive : public CFileSystem {
   // Looks the name up with the package's FindEntry (case-insensitive); any
   // flags other than 0 give null (entries are read-only).
   std::unique_ptr<CAbstractFile> OpenFile(const char* name, uint32_t flags) override;
-  // Opens an entry by index with the same rules.
+  // Opens an entry by index with the same rules: null for an index beyond
+  // the package's entries or an excluded entry; a plain entry (neither
+  // compressed nor ciphered) becomes a ranged file over the package's own
+  // file (base = entry offset, length = unpacked size, which must lie
+  // inside the package file); any other entry is decoded into a read-only
+  // memory file owning the block (null when decoding yields nothing).
   std::unique_ptr<CAbstractFile> OpenEntry(uint32_t index);
   CFileBase* package() const { return package_; }
+
+  // Largest entry decoded into memory (the declared unpacked size is
+  // checked before anything is allocated). Plain entries are windows and
+  // are not limited.
+  uint64_t maxEntryLength = UINT32_MAX;
 
  private:
   CFileBase* package_;

@@ -65,20 +65,30 @@ class CMemoryFile : public CMemoryFileBase {
   uint8_t* GetBuffer() override { return data_; }
 
   uint32_t capacity() const { return capacity_; }
+  // The capacity a growable file allocates to hold `needed` bytes when it
+  // has `capacity`: capacity + capacity / 2 (0 when that overflows 32 bits),
+  // raised to `needed` when still smaller.
+  static uint32_t GrowthCapacity(uint32_t capacity, uint32_t needed);
   bool ownsData() const { return ownsData_; }
 
   // Exchanges the (data, capacity) and (position, size) pairs with another
-  // memory file; each keeps its own owns flag.
+  // memory file; each keeps its own owns flag. Meant for two owning files:
+  // a non-owning file would otherwise end up holding a block it never frees.
   void SwapBuffers(CMemoryFile& other);
   // Hands a block over without copying: the file then holds exactly `size`
-  // bytes of it at position 0, and its previous block is released.
-  void Adopt(std::unique_ptr<uint8_t[]> data, uint32_t size);
+  // bytes of it at position 0 (capacity = size), and its previous block is
+  // released. A file that does not own its block cannot take one over:
+  // false, and nothing changes (the block passed in is freed).
+  bool Adopt(std::unique_ptr<uint8_t[]> data, uint32_t size);
   // Takes the block out of the file, leaving it empty. The caller owns the
   // block (of at least size() bytes). Fails (null) when the file does not
   // own its block.
   std::unique_ptr<uint8_t[]> Release();
 
  private:
+  // Makes the size `newSize` (> size), reallocating when it passes the
+  // capacity. Fails, leaving the file unchanged, when the file does not own
+  // its block or the allocation fails.
   bool Grow(uint32_t newSize);
 
   uint32_t position_ = 0;

@@ -71,8 +71,10 @@ class CFileBase {
   virtual uint32_t ExtractEntry(CAbstractFile& output, uint32_t storedSize, uint32_t unpackedSize, uint32_t index,
                                 uint32_t cipherMode);
   // The decoder. `destination` arrives preallocated with `destinationLength`
-  // bytes (the unpacked size was known) or null with length 0; a decoder may
-  // allocate it and must then set both. True means decoded.
+  // bytes (the unpacked size was known; the bytes are not cleared) or null
+  // with length 0; a decoder may allocate it and must then set both. True
+  // means decoded: the first `destinationLength` bytes are written. Over a
+  // preallocated buffer a shorter length is accepted, a longer one fails.
   virtual bool UnpackEntry(uint32_t index, const uint8_t* source, uint32_t sourceLength,
                            std::unique_ptr<uint8_t[]>& destination, uint32_t& destinationLength);
   virtual bool Unpack(const uint8_t* source, uint32_t sourceLength, std::unique_ptr<uint8_t[]>& destination,
@@ -114,13 +116,21 @@ class CFileBase {
 // Delivers an entry into `output`: packed entries through ExtractEntry,
 // plain ones through CopyPlainEntry. Returns the bytes delivered, 0 on
 // failure (zero sizes, out-of-range index, short read, failed decipher or
-// decode). A package read returning fewer bytes than the directory promises
-// fails the extraction.
-uint32_t ExtractEntryTo(CFileBase& package, uint32_t index, CAbstractFile& output);
+// decode). Before anything is read, the entry's offset + stored size (and
+// for a plain entry the bytes to copy) must lie inside the package file; a
+// package read returning fewer bytes than the directory promises fails the
+// extraction, and so does a short write to the output. An entry whose
+// unpacked size exceeds `maxUnpacked` is refused before anything is
+// allocated. After a failure the output may hold a partial copy, which the
+// caller removes.
+uint32_t ExtractEntryTo(CFileBase& package, uint32_t index, CAbstractFile& output,
+                        uint64_t maxUnpacked = UINT32_MAX);
 
-// Copies a plain entry (the package file positioned at it): into a memory
-// file in one piece; with a whole-entry cipher mode in one piece; otherwise
-// in pieces of 512 KiB, each deciphered on its own.
+// Copies a plain entry (the package file positioned at it): into an owning
+// memory file in one piece (handed over without copying); with a
+// whole-entry cipher mode (2, 4) in one piece; otherwise in pieces of
+// 512 KiB, each deciphered on its own (modes 1, 3). Returns size, or 0 when
+// a read, a decipher check or a write fails.
 uint32_t CopyPlainEntry(CFileBase& package, CAbstractFile& output, uint32_t size, uint32_t index, uint32_t cipherMode);
 
 struct EntryData {
@@ -131,7 +141,10 @@ struct EntryData {
 
 // Reads a whole entry, unpacked and deciphered, into a buffer owned by the
 // caller. Fails (length 0) for a closed package, an out-of-range, excluded,
-// directory or empty entry, or a plain entry of unpacked size 0.
-EntryData ReadEntryToMemory(CFileBase& package, uint32_t index);
+// directory or empty entry, a plain entry of unpacked size 0, or an entry
+// whose unpacked size (declared, or delivered by a decoder that sizes its
+// own output) exceeds `maxLength`; a declared size is checked before
+// anything is allocated.
+EntryData ReadEntryToMemory(CFileBase& package, uint32_t index, uint64_t maxLength = UINT32_MAX);
 
 }  // namespace zentrova

@@ -79,4 +79,21 @@ EncoderFn FindEncoder(int32_t formatId);
 // All rows, sorted by format id (for listings and tests).
 const CodecRow* CodecRows(int32_t& count);
 
+// Test seam, for tests only: while alive, replaces the decoder and encoder
+// of one format id (a row of the table) and puts the previous ones back when
+// it goes. An id without a row is left alone. Not thread-safe: a test uses
+// it on the thread that decodes.
+class ScopedCodecOverride {
+ public:
+  ScopedCodecOverride(int32_t formatId, DecoderFn decoder, EncoderFn encoder = nullptr);
+  ~ScopedCodecOverride();
+  ScopedCodecOverride(const ScopedCodecOverride&) = delete;
+  ScopedCodecOverride& operator=(const ScopedCodecOverride&) = delete;
+
+ private:
+  CodecRow* row_;
+  DecoderFn savedDecoder_ = nullptr;
+  EncoderFn savedEncoder_ = nullptr;
+};
+
 }  // namespace zentrova

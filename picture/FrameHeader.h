@@ -65,6 +65,12 @@ static_assert(sizeof(FrameHeader) == 1064);
 // Pixels of a frame, owned by whoever holds the pointer.
 using PixelBuffer = std::unique_ptr<uint8_t[]>;
 
+// |height| of a frame, saturating (the most negative value gives the most
+// positive), for canvas sizes and row counts.
+inline int32_t AbsHeight(int32_t height) {
+  return height >= 0 ? height : (height == INT32_MIN ? INT32_MAX : -height);
+}
+
 // Bytes of one row: ((width x bits + 31) / 8) rounded down to a multiple of 4.
 uint32_t RowStride(int64_t width, uint32_t bitCount);
 // Number of palette entries counted by the rules above (0 above 8 bits
@@ -72,21 +78,36 @@ uint32_t RowStride(int64_t width, uint32_t bitCount);
 uint32_t PaletteCount(const FrameHeader& header);
 // Header plus palette bytes: 40 (52 with bit fields) + 4 x entries.
 uint32_t HeaderSize(const FrameHeader& header);
+// The layout rules above, plus the limits of core/Limits.h: width and
+// |height| at most limits::kMaxDimension and the image size at most
+// limits::kMaxFrameBytes. Decoders call it before they allocate, so a
+// header that passes can be allocated and walked without overflow.
 bool IsValidHeader(const FrameHeader& header);
 bool HasAlpha(const FrameHeader& header);
 // |height| x stride for compression 0 and 3, stored in biSizeImage; other
 // compressions return biSizeImage unchanged. 64-bit, so a lying header
-// cannot overflow it; callers compare with limits::kMaxFrameBytes.
+// cannot overflow it; callers compare with limits::kMaxFrameBytes. A size
+// beyond 32 bits is stored as 0xFFFFFFFF (such a header is never valid).
 uint64_t ComputeImageSize(FrameHeader& header);
+// The same size without storing it: the bytes a pixel buffer of this
+// header holds.
+uint64_t ImageSize(const FrameHeader& header);
 // biSize 40, biPlanes 1, everything else (palette included) 0.
 void ResetHeader(FrameHeader& header);
-// Reverses the row order in place (h/2 swaps through one temporary row).
+// Reverses the row order in place (|height| / 2 row swaps).
 void FlipRows(const FrameHeader& header, uint8_t* pixels);
 // Blends a frame with alpha over a background colour (red in bits 0-7,
 // green 8-15, blue 16-23): c' = (c x a + b x (255 - a)) / 255, rounded to
-// nearest. Paletted frames blend their palette; 32-bit frames their pixels.
+// nearest (the same form for palettes and pixels; the alpha byte is kept).
+// Paletted frames blend their palette; 32-bit frames their pixels.
 // Returns 0 (nothing done) when there is nothing to blend, else 1.
 int CompositeOnBackground(FrameHeader& header, uint8_t* pixels, uint32_t colour);
+
+// A zero-filled pixel buffer of `size` bytes, or null when the size is
+// beyond limits::kMaxFrameBytes or memory runs out. Zero-filled so that row
+// padding and pixels a decoder leaves untouched never carry stale memory
+// into an exported file.
+PixelBuffer AllocatePixels(uint64_t size);
 
 // 16-bit colour expansions to opaque 32-bit B,G,R,A pixels (used by many
 // decoders): each 5-bit component c becomes c x 255 / 31 (rounded down),

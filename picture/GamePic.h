@@ -41,7 +41,8 @@ class CGamePic {
   virtual uint32_t GetPictureCount();
   virtual uint32_t GetFrameCount(uint32_t picture);
   // Copies the frame header of the current frame (1,064 bytes up to 8 bits
-  // per pixel, else the 40-byte header); 0 for any other frame.
+  // per pixel, else the 40-byte header plus, for bit fields, the three
+  // masks); 0 for any other frame, leaving `out` untouched.
   virtual int GetBitmapInfo(uint32_t picture, int32_t frame, FrameHeader& out);
   virtual int GetFrameWidth(uint32_t picture, int32_t frame, int32_t& width);
   virtual int GetFrameHeight(uint32_t picture, int32_t frame, int32_t& height);
@@ -50,6 +51,9 @@ class CGamePic {
   virtual bool CanImport(uint32_t picture, int32_t frame);
   virtual bool CheckImport(const FrameHeader& image, const ImportEntry& entry);
   virtual bool PrepareImport(PixelBuffer& pixels, FrameHeader& header, const ImportEntry& entry);
+  // Base: writes GetFrameDataSize bytes at GetFrameDataOffset; fails
+  // (nothing written) when the pixels, as long as their header says, are
+  // shorter than that.
   virtual bool WriteImport(const uint8_t* pixels, const FrameHeader& header, const ImportEntry& entry);
   virtual bool IsDepthCompatible(uint16_t currentBits, uint16_t importedBits, const ImportEntry& entry);
   virtual bool RequiresSameSize(uint32_t picture, int32_t frame);
@@ -68,7 +72,11 @@ class CGamePic {
   // no separator or nothing follows it.
   int OpenFile(const char* path);
   void BeginPicture(uint32_t picture, int32_t frame, int32_t entry);
+  // Resets the 40-byte header (keeping the bit count and the palette), sets
+  // the size and image size, and defaults the canvas to the frame's size.
   void SetFrameSize(int32_t width, int32_t height);
+  // The decode helpers (DecodeHelpers.cpp): no exception leaves them; a
+  // failing decoder gives 20 with its reason in errorDetail.
   PixelBuffer DecodeEntry(int32_t formatId, uint32_t size, uint64_t offset, int32_t frame, uint32_t* frameCount,
                           const RGBQUAD* palette);
   PixelBuffer DecodeEntryData(uint32_t entry, int32_t formatId, int32_t frame, uint32_t* frameCount,
@@ -79,9 +87,16 @@ class CGamePic {
   PixelBuffer DecodeBuffer(PixelBuffer buffer, uint32_t size, int32_t formatId, int32_t frame, uint32_t* frameCount,
                            const RGBQUAD* palette);
   const char* GetErrorText() const;
+  // Checks an image file against the current frame and records it as
+  // pending. Refused without a new code for a frame that is not current or
+  // cannot be imported now; 20 for an image kind without a decoder; 38 when
+  // the image cannot be read; else the code of CheckImport.
   bool AddImport(const char* imagePath, int32_t picture, int32_t frame);
   bool HasPendingImport(int32_t picture, int32_t frame) const;
   void RemoveImport(int32_t picture, int32_t frame);
+  // Writes every pending import, in list order, removing each once written.
+  // Stops at the first entry that cannot be read (38), prepared or written:
+  // that entry and the later ones stay pending and the result is false.
   bool ApplyImports();
   bool LoadImportImage(const ImportEntry& entry, PixelBuffer& pixels, FrameHeader& header, bool alwaysDecode);
 

@@ -31,7 +31,8 @@ class NativeFile {
   // file or on error; the error, if any, lands in error()).
   size_t ReadAt(uint64_t offset, void* buffer, size_t count);
   size_t WriteAt(uint64_t offset, const void* buffer, size_t count);
-  // Size of the file, or nothing on error.
+  // Stores the current size of the file in `size`; false (with the reason
+  // in error()) when the operating system cannot tell it.
   bool Size(uint64_t& size);
   bool Truncate(uint64_t size);
   // Flushes file data to the storage device.

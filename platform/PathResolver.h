@@ -22,9 +22,15 @@ std::string ToLowerAscii(std::string_view s);
 
 // Resolves `path` (separators '\\' or '/'; absolute, or relative to the
 // current folder) to an existing file or folder on disk. Returns the real
-// native path, or nothing when some component has no match.
+// native path, or nothing when the path is empty or some component has no
+// match.
+// Empty and "." components are skipped; ".." drops the component before it
+// (at the start of a relative path it stays, to reach the parent folder).
+// A component followed by more must match a folder.
 std::optional<std::string> ResolveExisting(std::string_view path);
-// Resolves `relative` inside `base` (base is taken as it is).
+// Resolves `relative` inside `base` (base is taken as it is, not resolved).
+// A ".." never climbs above base, so a name read from a game file cannot
+// leave the folder it is looked up in.
 std::optional<std::string> ResolveExistingIn(std::string_view base, std::string_view relative);
 // For creating a file: resolves every folder component of `path` that
 // exists (case-insensitively) and keeps the rest as given. The last

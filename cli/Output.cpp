@@ -1,0 +1,40 @@
+#include "cli/Output.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include <nlohmann/json.hpp>
+
+#include "core/Diagnostics.h"
+
+namespace zentrova::cli {
+
+void ReportError(const GlobalOptions& options, std::string_view message) {
+  std::cerr << kProgramName << ": " << message << '\n';
+  if (options.verbose) {
+    const FailureDetail& detail = LastFailure();
+    if (!detail.empty()) std::cerr << kProgramName << ": " << detail.ToString() << '\n';
+  }
+}
+
+void PrintJson(const nlohmann::ordered_json& document) {
+  std::cout << document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+}
+
+std::string DisplayName(const char* name) {
+  if (name == nullptr || *name == '\0') return "-";
+  std::string shown(name);
+  for (char& c : shown) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  return shown;
+}
+
+namespace {
+void PrintTraceLine(void* /*context*/, std::string_view line) { std::cerr << "trace: " << line << '\n'; }
+}  // namespace
+
+void InstallTraceSink() { SetTraceSink(&PrintTraceLine, nullptr); }
+
+}  // namespace zentrova::cli

@@ -1,0 +1,41 @@
+// Shared printing for the command-line front: error reports on stderr, the
+// core's failure detail under --verbose, JSON documents and safe names.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace zentrova::cli {
+
+inline constexpr std::string_view kProgramName = "zentrova-cli";
+
+// Process exit codes. Usage errors (bad options) exit with kExitUsage.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+// Options every command sees.
+struct GlobalOptions {
+  bool verbose = false;
+  bool trace = false;
+};
+
+// Prints "zentrova-cli: <message>" on stderr. With --verbose, adds the detail
+// the core recorded for the failure (what was wrong, at which byte offset)
+// when there is one.
+void ReportError(const GlobalOptions& options, std::string_view message);
+
+// Writes a JSON document (keys in insertion order) to stdout, indented, one trailing newline. Invalid
+// UTF-8 in strings is replaced rather than failing the whole output.
+void PrintJson(const nlohmann::ordered_json& document);
+
+// A name as shown in plain-text listings: "-" when absent or empty, control
+// characters (which could drive the terminal) shown as '?'.
+std::string DisplayName(const char* name);
+
+// Installs the field-trace sink that prints each trace line on stderr.
+void InstallTraceSink();
+
+}  // namespace zentrova::cli

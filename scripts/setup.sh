@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs to build, test, fuzz and
+# benchmark. Safe to run again: packages already present are left alone, and
+# the package lists are refreshed only when something has to be installed.
+set -euo pipefail
+
+PACKAGES=(
+  # Compilers and build tools
+  build-essential cmake ninja-build pkg-config g++
+  # clang and its libFuzzer/sanitizer runtime for the fuzz configuration
+  clang libclang-rt-14-dev
+  # Libraries of the core
+  zlib1g-dev libpng-dev libjpeg62-turbo-dev libbz2-dev liblzo2-dev libmng-dev
+  # Tests and benchmarks
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # Command-line front
+  libcli11-dev nlohmann-json3-dev
+  # Sample and fixture generation
+  python3 python3-pil imagemagick zip unzip
+  # Desktop program (Qt 6): added together with the desktop shell.
+)
+
+is_installed() {
+  [[ "$(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null || true)" == "installed" ]]
+}
+
+missing=()
+for pkg in "${PACKAGES[@]}"; do
+  if ! is_installed "$pkg"; then
+    missing+=("$pkg")
+  fi
+done
+
+if [[ ${#missing[@]} -eq 0 ]]; then
+  echo "setup: all ${#PACKAGES[@]} packages present"
+  exit 0
+fi
+
+SUDO=()
+if [[ "$(id -u)" -ne 0 ]]; then
+  SUDO=(sudo)
+fi
+
+echo "setup: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${SUDO[@]}" apt-get update
+"${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+echo "setup: done"
