@@ -263,6 +263,7 @@ EntryData ReadEntryToMemory(CFileBase& package, uint32_t index, uint64_t maxLeng
   if (unpackedSize == 0 && !compressed) return result;
   if (unpackedSize > maxLength) {
     ReportFailure(kFormat, "entry too large to read into memory");
+    result.tooLarge = true;
     return result;
   }
 
@@ -274,6 +275,7 @@ EntryData ReadEntryToMemory(CFileBase& package, uint32_t index, uint64_t maxLeng
   // rather than handing out bytes nobody wrote.
   if (length > maxLength) {
     ReportFailure(kFormat, "entry too large to read into memory");
+    result.tooLarge = true;
     return result;
   }
   if (length > memory.GetSize32()) {

@@ -135,7 +135,8 @@ uint32_t CopyPlainEntry(CFileBase& package, CAbstractFile& output, uint32_t size
 
 struct EntryData {
   std::unique_ptr<uint8_t[]> data;
-  uint32_t length = 0;  // 0 means failure
+  uint32_t length = 0;    // 0 means failure
+  bool tooLarge = false;  // failed because the entry exceeds the caller's limit
   explicit operator bool() const { return length != 0; }
 };
 

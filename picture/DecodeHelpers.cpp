@@ -122,9 +122,7 @@ PixelBuffer CGamePic::DecodeEntryData(uint32_t entry, int32_t formatId, int32_t 
   ClearFailure();
   EntryData data = ReadEntryToMemory(*reader, entry, limits::kMaxDecodedEntry);
   if (!data) {
-    // The reader tells "too large" apart only in its failure text.
-    const bool tooLarge = LastFailure().what.find("too large") != std::string::npos;
-    Fail(tooLarge ? kPicTooLarge : kPicReadFailed);
+    Fail(data.tooLarge ? kPicTooLarge : kPicReadFailed);
     errorDetail = LastFailure();
     if (errorDetail.empty()) errorDetail.what = "the entry could not be read";
     return nullptr;
