@@ -4,62 +4,142 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "cli/SourceOpening.h"
 #include "core/Diagnostics.h"
-#include "file/FileSystem.h"
 #include "package/FileBase.h"
+#include "picture/ErrorTable.h"
+#include "picture/FrameHeader.h"
 #include "platform/FileSystemOps.h"
-#include "platform/PathResolver.h"
+#include "registry/CreatorTable.h"
 
 namespace zentrova::cli {
 
 namespace {
 
-// Records why a path could not be opened when the reader left no detail
-// (the common cases: nothing there, or a folder).
-void ExplainOpenFailure(const std::string& path) {
-  if (!LastFailure().empty()) return;
-  std::optional<std::string> resolved = platform::ResolveExisting(path);
-  if (!resolved) {
-    ReportFailure("file", "no such file");
-  } else if (platform::IsDirectory(*resolved)) {
-    ReportFailure("file", "is a folder, not a file");
-  }
-}
+struct EntryRow {
+  uint32_t index;
+  std::string name;
+  uint32_t stored;
+  uint32_t unpacked;
+  bool compressed;
+  bool enciphered;
+};
 
-void PrintText(const std::string& path, CFileBase& package) {
-  const uint32_t count = package.GetEntryCount();
-  std::printf("file: %s\n", DisplayName(path.c_str()).c_str());
-  std::printf("entries: %" PRIu32 "\n", count);
-  std::printf("%8s %14s %12s %12s %10s  %s\n", "index", "offset", "stored", "unpacked", "compressed", "name");
-  for (uint32_t i = 0; i < count; ++i) {
-    std::printf("%8" PRIu32 " %14" PRIu64 " %12" PRIu32 " %12" PRIu32 " %10s  %s\n", i, package.EntryOffset(i),
-                package.EntrySize(i), package.EntryUnpackedSize(i), package.EntryCompressed(i) ? "yes" : "no",
-                DisplayName(package.EntryName(i)).c_str());
-  }
-}
+struct PictureRow {
+  uint32_t number;  // 1-based, as the program shows it
+  std::string name;
+  uint32_t frames = 0;
+  bool decoded = false;
+  int32_t width = 0;
+  int32_t height = 0;
+  uint16_t bits = 0;
+  std::string error;
+};
 
-void PrintJsonListing(const std::string& path, CFileBase& package) {
+std::vector<EntryRow> ListEntries(CFileBase& package) {
+  std::vector<EntryRow> rows;
   const uint32_t count = package.GetEntryCount();
-  nlohmann::ordered_json entries = nlohmann::ordered_json::array();
+  rows.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
     const char* name = package.EntryName(i);
-    entries.push_back({
-        {"index", i},
-        {"offset", package.EntryOffset(i)},
-        {"storedSize", package.EntrySize(i)},
-        {"unpackedSize", package.EntryUnpackedSize(i)},
-        {"compressed", package.EntryCompressed(i)},
-        {"name", name != nullptr && *name != '\0' ? nlohmann::ordered_json(name) : nlohmann::ordered_json(nullptr)},
-    });
+    rows.push_back({i, name != nullptr ? name : "", package.EntrySize(i), package.EntryUnpackedSize(i),
+                    package.EntryCompressed(i), package.EntryCipherMode(i) != 0});
   }
+  return rows;
+}
+
+// Decodes frame 0 of each picture for its size; a picture that does not
+// decode keeps its error text.
+std::vector<PictureRow> ListPictures(CGamePic& source, uint32_t count, const std::string& path) {
+  std::vector<PictureRow> rows;
+  rows.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    PictureRow row;
+    row.number = i + 1;
+    source.GetPictureName(i, 0, row.name);
+    // A single-file source has no entry names: the picture is the file.
+    if (row.name.empty() && count == 1) row.name = platform::BaseName(path);
+    ClearFailure();
+    PixelBuffer pixels = source.LoadPicture(i, 0);
+    if (pixels) {
+      FrameHeader header{};
+      source.GetBitmapInfo(i, 0, header);
+      row.decoded = true;
+      row.width = header.bmiHeader.biWidth;
+      row.height = AbsHeight(header.bmiHeader.biHeight);
+      row.bits = header.bmiHeader.biBitCount;
+    } else {
+      const char* message = ErrorMessage(source.errorCode);
+      row.error = message != nullptr ? message : "error " + std::to_string(source.errorCode);
+      if (!source.errorDetail.empty()) row.error += " (" + source.errorDetail.ToString() + ")";
+    }
+    row.frames = source.GetFrameCount(i);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+void PrintText(const std::string& path, int32_t type, const std::vector<EntryRow>* entries,
+               const std::vector<PictureRow>& pictures) {
+  std::printf("file: %s\n", DisplayName(path.c_str()).c_str());
+  std::printf("type: %" PRId32 " (%s)\n", type, CreatorClassName(type));
+  if (entries != nullptr) {
+    std::printf("entries: %zu\n", entries->size());
+    std::printf("%8s %12s %12s %10s %10s  %s\n", "index", "stored", "unpacked", "compressed", "enciphered", "name");
+    for (const EntryRow& e : *entries) {
+      std::printf("%8" PRIu32 " %12" PRIu32 " %12" PRIu32 " %10s %10s  %s\n", e.index, e.stored, e.unpacked,
+                  e.compressed ? "yes" : "no", e.enciphered ? "yes" : "no", DisplayName(e.name.c_str()).c_str());
+    }
+  }
+  std::printf("pictures: %zu\n", pictures.size());
+  std::printf("%8s %7s %20s  %s\n", "picture", "frames", "frame 1 (w x h x bits)", "name");
+  for (const PictureRow& p : pictures) {
+    char size[48] = "-";
+    if (p.decoded) std::snprintf(size, sizeof size, "%" PRId32 "x%" PRId32 "x%u", p.width, p.height, unsigned{p.bits});
+    std::printf("%8" PRIu32 " %7" PRIu32 " %20s  %s", p.number, p.frames, size, DisplayName(p.name.c_str()).c_str());
+    if (!p.decoded) std::printf("  [%s]", DisplayName(p.error.c_str()).c_str());
+    std::printf("\n");
+  }
+}
+
+void PrintJsonListing(const std::string& path, int32_t type, const std::vector<EntryRow>* entries,
+                      const std::vector<PictureRow>& pictures) {
   nlohmann::ordered_json document;
   document["file"] = path;
-  document["entryCount"] = count;
-  document["entries"] = std::move(entries);
+  document["type"] = type;
+  document["class"] = CreatorClassName(type);
+  if (entries != nullptr) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const EntryRow& e : *entries) {
+      list.push_back({{"index", e.index},
+                      {"name", e.name},
+                      {"storedSize", e.stored},
+                      {"unpackedSize", e.unpacked},
+                      {"compressed", e.compressed},
+                      {"enciphered", e.enciphered}});
+    }
+    document["entryCount"] = entries->size();
+    document["entries"] = std::move(list);
+  }
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const PictureRow& p : pictures) {
+    nlohmann::ordered_json item{{"picture", p.number}, {"name", p.name}, {"frames", p.frames}};
+    if (p.decoded) {
+      item["width"] = p.width;
+      item["height"] = p.height;
+      item["bits"] = p.bits;
+    } else {
+      item["error"] = p.error;
+    }
+    list.push_back(std::move(item));
+  }
+  document["pictureCount"] = pictures.size();
+  document["pictures"] = std::move(list);
   PrintJson(document);
 }
 
@@ -67,24 +147,29 @@ void PrintJsonListing(const std::string& path, CFileBase& package) {
 
 Command RegisterInfoCommand(CLI::App& app, const GlobalOptions& global) {
   auto options = std::make_shared<InfoOptions>();
-  CLI::App* sub = app.add_subcommand("info", "Open FILE and list its entries: offset, sizes, compression, name");
+  CLI::App* sub = app.add_subcommand(
+      "info", "Open FILE as a picture source and list its pictures (and a package's entries)");
   sub->add_option("FILE", options->file, "File to open")->required();
+  sub->add_option("-t,--type", options->type, "Type id of the file (default 12: detect each file by its content)")
+      ->check(CLI::Range(0, 318));
   sub->add_flag("--json", options->json, "Print the listing as JSON");
   return Command{sub, [options, &global] { return RunInfo(*options, global); }};
 }
 
 int RunInfo(const InfoOptions& options, const GlobalOptions& global) {
-  ClearFailure();
-  CFileBase package;
-  if (!package.Open(options.file.c_str(), FSO_READ)) {
-    ExplainOpenFailure(options.file);
-    ReportError(global, "cannot open " + options.file);
-    return kExitFailure;
+  OpenedSource opened = OpenPictureSource(options.file, options.type, global);
+  if (!opened.source) return kExitFailure;
+
+  std::optional<std::vector<EntryRow>> entries;
+  if (CFileBase* package = PackageReaderOf(*opened.source); package != nullptr && options.type != 12) {
+    entries = ListEntries(*package);
   }
+  const std::vector<PictureRow> pictures = ListPictures(*opened.source, opened.pictureCount, opened.absolutePath);
+  const std::vector<EntryRow>* entryRows = entries ? &*entries : nullptr;
   if (options.json) {
-    PrintJsonListing(options.file, package);
+    PrintJsonListing(options.file, options.type, entryRows, pictures);
   } else {
-    PrintText(options.file, package);
+    PrintText(options.file, options.type, entryRows, pictures);
   }
   std::fflush(stdout);
   if (std::ferror(stdout)) {

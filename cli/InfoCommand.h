@@ -1,6 +1,10 @@
-// `info FILE [--json]`: opens FILE as a package and lists its entries.
+// `info FILE [--type T] [--json]`: opens FILE as a picture source of type T
+// (12, detection by content, when no type is given) and lists its pictures:
+// name, frame count and the size of frame 0. A package type also lists the
+// package's entries.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "cli/Command.h"
@@ -14,6 +18,7 @@ namespace zentrova::cli {
 
 struct InfoOptions {
   std::string file;
+  int32_t type = 12;
   bool json = false;
 };
 

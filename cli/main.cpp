@@ -10,6 +10,8 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/Command.h"
+#include "cli/ExportCommand.h"
+#include "cli/FormatsCommand.h"
 #include "cli/InfoCommand.h"
 #include "cli/Output.h"
 
@@ -30,6 +32,8 @@ int Main(int argc, char** argv) {
 
   std::vector<Command> commands;
   commands.push_back(RegisterInfoCommand(app, global));
+  commands.push_back(RegisterExportCommand(app, global));
+  commands.push_back(RegisterFormatsCommand(app, global));
 
   try {
     app.parse(argc, argv);

@@ -7,6 +7,18 @@
 #include <algorithm>
 #include <array>
 
+#include "codecs/BmpDecoder.h"
+#include "codecs/DdsDecoder.h"
+#include "codecs/GifDecoder.h"
+#include "codecs/JpegDecoder.h"
+#include "codecs/PcxDecoder.h"
+#include "codecs/PngDecoder.h"
+#include "codecs/PpmDecoder.h"
+#include "codecs/TgaDecoder.h"
+#include "output/BmpEncoder.h"
+#include "output/JpegEncoder.h"
+#include "output/PngEncoder.h"
+#include "output/ShpEncoder.h"
 #include "picture/FailingDecoders.h"
 
 namespace zentrova {
@@ -14,17 +26,17 @@ namespace zentrova {
 namespace {
 
 constexpr std::array<CodecRow, kCodecTableRows> kRows{{
-    {0, nullptr, nullptr, 0},  // BMP
-    {1, nullptr, nullptr, 0},  // PCX
-    {2, nullptr, nullptr, 0},  // TGA
-    {3, nullptr, nullptr, 0},  // GIF
-    {4, nullptr, nullptr, 0},  // JPEG
-    {5, nullptr, nullptr, 0},  // PNG
+    {0, DecodeBmp, EncodeBmp, 0},  // BMP
+    {1, DecodePcx, nullptr, 0},  // PCX
+    {2, DecodeTga, nullptr, 0},  // TGA
+    {3, DecodeGif, nullptr, 0},  // GIF
+    {4, DecodeJpeg, EncodeJpeg, 0},  // JPEG
+    {5, DecodePng, EncodePng, 0},  // PNG
     {6, DecodeMngUnsupported, nullptr, 0},  // MNG (always fails)
     {7, DecodeTiffUnsupported, nullptr, 0},  // TIFF (always fails)
-    {8, nullptr, nullptr, 0},  // PPM (binary P6)
-    {9, nullptr, nullptr, 0},  // DDS
-    {10, nullptr, nullptr, 0},  // bitmap without file header
+    {8, DecodePpm, nullptr, 0},  // PPM (binary P6)
+    {9, DecodeDds, nullptr, 0},  // DDS
+    {10, DecodeDib, nullptr, 0},  // bitmap without file header
     {11, nullptr, nullptr, 0},
     {12, nullptr, nullptr, 0},
     {13, nullptr, nullptr, 0},
@@ -32,7 +44,7 @@ constexpr std::array<CodecRow, kCodecTableRows> kRows{{
     {15, nullptr, nullptr, 0},
     {16, nullptr, nullptr, 0},
     {17, nullptr, nullptr, 0},
-    {18, nullptr, nullptr, 0},  // SHP sprite
+    {18, nullptr, EncodeShp, 0},  // SHP sprite
     {19, nullptr, nullptr, 0},
     {20, DecodeAlwaysFails, nullptr, 0},  // always fails
     {21, nullptr, nullptr, 0},

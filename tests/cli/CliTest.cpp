@@ -69,6 +69,10 @@ TEST(CliTest, UsageErrorsExitWithTwo) {
       {"frobnicate"},  // unknown command
       {"--no-such-option", "info", "x"},
       {"info", "a", "b"},  // one FILE only
+      {"info", "a", "--type", "400"},
+      {"export", "a"},  // --out is required
+      {"export", "a", "--out", "d", "--format", "gif"},
+      {"export", "a", "--out", "d", "--picture", "0"},
   };
   for (const auto& args : cases) {
     platform::ProcessResult r = RunCli(args);
@@ -79,11 +83,12 @@ TEST(CliTest, UsageErrorsExitWithTwo) {
   }
 }
 
-TEST_F(CliInfoTest, ListsTheWholeFileAsOneEntry) {
+TEST_F(CliInfoTest, UnknownContentIsOnePictureThatDoesNotDecode) {
   platform::ProcessResult r = RunCli({"info", path_});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_THAT(r.out, HasSubstr("entries: 1\n"));
-  EXPECT_THAT(r.out, HasSubstr(std::to_string(kSampleSize)));
+  EXPECT_THAT(r.out, HasSubstr("type: 12 (CPic_FormatAll)\n"));
+  EXPECT_THAT(r.out, HasSubstr("pictures: 1\n"));
+  EXPECT_THAT(r.out, HasSubstr("sample.dat"));
   EXPECT_TRUE(r.err.empty()) << r.err;
 }
 
@@ -95,14 +100,14 @@ TEST_F(CliInfoTest, JsonListingParses) {
     nlohmann::json doc = nlohmann::json::parse(r.out, nullptr, /*allow_exceptions=*/false);
     ASSERT_FALSE(doc.is_discarded()) << r.out;
     EXPECT_EQ(doc["file"], path_);
-    EXPECT_EQ(doc["entryCount"], 1);
-    ASSERT_EQ(doc["entries"].size(), 1u);
-    const nlohmann::json& entry = doc["entries"][0];
-    EXPECT_EQ(entry["index"], 0);
-    EXPECT_EQ(entry["offset"], 0);
-    EXPECT_EQ(entry["storedSize"], kSampleSize);
-    EXPECT_EQ(entry["unpackedSize"], kSampleSize);
-    EXPECT_EQ(entry["compressed"], false);
+    EXPECT_EQ(doc["type"], 12);
+    EXPECT_EQ(doc["pictureCount"], 1);
+    ASSERT_EQ(doc["pictures"].size(), 1u);
+    const nlohmann::json& picture = doc["pictures"][0];
+    EXPECT_EQ(picture["picture"], 1);
+    EXPECT_EQ(picture["name"], "sample.dat");
+    EXPECT_TRUE(picture.contains("error"));
+    EXPECT_FALSE(doc.contains("entries"));
   }
 }
 

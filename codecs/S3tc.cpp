@@ -1,0 +1,115 @@
+#include "codecs/S3tc.h"
+
+#include <cstring>
+
+namespace zentrova::s3tc {
+
+namespace {
+
+struct Colour {
+  uint32_t blue, green, red, alpha;
+};
+
+uint32_t Load16(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8; }
+uint32_t Load32(const uint8_t* p) { return Load16(p) | Load16(p + 2) << 16; }
+uint64_t Load48(const uint8_t* p) { return uint64_t{Load32(p)} | uint64_t{Load16(p + 4)} << 32; }
+uint64_t Load64(const uint8_t* p) { return uint64_t{Load32(p)} | uint64_t{Load32(p + 4)} << 32; }
+
+Colour Widen565(uint32_t c) {
+  const uint32_t r = (c >> 11) & 0x1F;
+  const uint32_t g = (c >> 5) & 0x3F;
+  const uint32_t b = c & 0x1F;
+  return Colour{b << 3 | b >> 2, g << 2 | g >> 4, r << 3 | r >> 2, 255};
+}
+
+// (wa x a + wb x b) / (wa + wb), rounded to nearest.
+uint32_t Mix(uint32_t a, uint32_t wa, uint32_t b, uint32_t wb) {
+  const uint32_t total = wa + wb;
+  return (a * wa + b * wb + total / 2) / total;
+}
+
+Colour MixColour(const Colour& a, uint32_t wa, const Colour& b, uint32_t wb) {
+  return Colour{Mix(a.blue, wa, b.blue, wb), Mix(a.green, wa, b.green, wb), Mix(a.red, wa, b.red, wb), 255};
+}
+
+// The colour part: fills the B,G,R,A of all 16 pixels.
+void DecodeColour(const uint8_t* part, bool alwaysFourColours, uint8_t* out) {
+  const uint32_t c0 = Load16(part);
+  const uint32_t c1 = Load16(part + 2);
+  Colour table[4];
+  table[0] = Widen565(c0);
+  table[1] = Widen565(c1);
+  if (alwaysFourColours || c0 > c1) {
+    table[2] = MixColour(table[0], 2, table[1], 1);
+    table[3] = MixColour(table[0], 1, table[1], 2);
+  } else {
+    table[2] = MixColour(table[0], 1, table[1], 1);
+    table[3] = Colour{0, 0, 0, 0};
+  }
+  const uint32_t indices = Load32(part + 4);
+  for (uint32_t i = 0; i < 16; ++i) {
+    const Colour& c = table[(indices >> (2 * i)) & 3];
+    uint8_t* pixel = out + 4 * i;
+    pixel[0] = static_cast<uint8_t>(c.blue);
+    pixel[1] = static_cast<uint8_t>(c.green);
+    pixel[2] = static_cast<uint8_t>(c.red);
+    pixel[3] = static_cast<uint8_t>(c.alpha);
+  }
+}
+
+void DecodeExplicitAlpha(const uint8_t* part, uint8_t* out) {
+  const uint64_t values = Load64(part);
+  for (uint32_t i = 0; i < 16; ++i) out[4 * i + 3] = static_cast<uint8_t>(((values >> (4 * i)) & 0xF) * 17);
+}
+
+void DecodeInterpolatedAlpha(const uint8_t* part, uint8_t* out) {
+  const uint32_t a0 = part[0];
+  const uint32_t a1 = part[1];
+  uint32_t table[8] = {a0, a1, 0, 0, 0, 0, 0, 255};
+  if (a0 > a1) {
+    for (uint32_t i = 2; i < 8; ++i) table[i] = Mix(a0, 8 - i, a1, i - 1);
+  } else {
+    for (uint32_t i = 2; i < 6; ++i) table[i] = Mix(a0, 6 - i, a1, i - 1);
+    table[6] = 0;
+    table[7] = 255;
+  }
+  const uint64_t indices = Load48(part + 2);
+  for (uint32_t i = 0; i < 16; ++i) out[4 * i + 3] = static_cast<uint8_t>(table[(indices >> (3 * i)) & 7]);
+}
+
+}  // namespace
+
+uint32_t BlockBytes(BlockFormat format) { return format == BlockFormat::Dxt1 ? 8 : 16; }
+
+void DecodeBlock(BlockFormat format, const uint8_t* block, uint8_t* out) {
+  switch (format) {
+    case BlockFormat::Dxt1:
+      DecodeColour(block, false, out);
+      break;
+    case BlockFormat::Dxt3:
+      DecodeColour(block + 8, true, out);
+      DecodeExplicitAlpha(block, out);
+      break;
+    case BlockFormat::Dxt5:
+      DecodeColour(block + 8, true, out);
+      DecodeInterpolatedAlpha(block, out);
+      break;
+  }
+}
+
+void DecodeSurface(BlockFormat format, const uint8_t* data, uint32_t width, uint32_t height, uint8_t* out,
+                   size_t stride) {
+  const uint32_t blockBytes = BlockBytes(format);
+  uint8_t pixels[64];
+  for (uint32_t by = 0; by < height / 4; ++by) {
+    for (uint32_t bx = 0; bx < width / 4; ++bx) {
+      DecodeBlock(format, data, pixels);
+      data += blockBytes;
+      for (uint32_t row = 0; row < 4; ++row) {
+        std::memcpy(out + (size_t{by} * 4 + row) * stride + size_t{bx} * 16, pixels + row * 16, 16);
+      }
+    }
+  }
+}
+
+}  // namespace zentrova::s3tc

@@ -1,0 +1,236 @@
+// Decoder of TGA pictures. The 18-byte header, little-endian:
+//   0 u8 identification length     1 u8 colour map type (non-zero: present)
+//   2 u8 image type                3 u16 first map entry
+//   5 u16 map length               7 u8 map entry bits
+//   8 u16 x origin                10 u16 y origin
+//  12 u16 width                   14 u16 height
+//  16 u8 pixel depth              17 u8 descriptor (bits 0-3 alpha bits,
+//                                    0x10 right-to-left, 0x20 top-left)
+// Then the identification field, the colour map and the pixels. Run-length
+// packets: a byte with bit 7 set repeats the next pixel (byte & 0x7F) + 1
+// times; otherwise (byte + 1) literal pixels follow.
+#include "codecs/TgaDecoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/ByteReader.h"
+#include "core/Diagnostics.h"
+#include "core/Limits.h"
+#include "file/AbstractFile.h"
+
+namespace zentrova {
+
+namespace {
+
+constexpr const char* kName = "TGA";
+constexpr uint32_t kHeaderSize = 18;
+constexpr uint8_t kRightToLeft = 0x10;
+constexpr uint8_t kTopLeft = 0x20;
+
+int Fail(uint64_t offset, std::string_view what) {
+  ReportFailureAt(kName, offset, what);
+  return 0;
+}
+
+// Reads `length` bytes at `offset` of the data [start, start + size).
+bool ReadData(CAbstractFile& file, uint64_t start, uint32_t size, uint64_t offset, void* out, uint64_t length) {
+  if (!limits::RangeFits(offset, length, size)) return false;
+  const auto position = limits::CheckedAdd(start, offset);
+  if (!position || *position > static_cast<uint64_t>(INT64_MAX)) return false;
+  if (!file.SeekBegin64(static_cast<int64_t>(*position))) return false;
+  return length == 0 || file.ReadExact(out, static_cast<uint32_t>(length));
+}
+
+bool IsColourMapped(uint8_t type) { return type == 1 || type == 9; }
+bool IsGrey(uint8_t type) { return type == 3 || type == 11; }
+bool IsRunLength(uint8_t type) { return type >= 9; }
+
+// Colour map entries k become palette entries first + k.
+void FillPalette(const uint8_t* map, uint32_t first, uint32_t length, uint32_t entrySize, FrameHeader& header) {
+  for (uint32_t k = 0; k < length; ++k, map += entrySize) {
+    RGBQUAD& q = header.bmiColors[first + k];
+    if (entrySize == 2) {
+      const uint32_t c = Expand555(static_cast<uint16_t>(map[0] | map[1] << 8));
+      q.rgbBlue = static_cast<uint8_t>(c);
+      q.rgbGreen = static_cast<uint8_t>(c >> 8);
+      q.rgbRed = static_cast<uint8_t>(c >> 16);
+      q.rgbReserved = 0xFF;
+    } else {
+      q.rgbBlue = map[0];
+      q.rgbGreen = map[1];
+      q.rgbRed = map[2];
+      q.rgbReserved = entrySize == 4 ? map[3] : 0;
+    }
+  }
+}
+
+// Run-length packets into width x rows pixels of `bpp` bytes, each row
+// starting at a multiple of `stride` (the buffer is zero-filled before).
+void DecodeRunLength(std::span<const uint8_t> in, uint32_t bpp, uint8_t* out, uint32_t stride, uint32_t width,
+                     uint32_t rows) {
+  const uint64_t total = uint64_t{width} * rows;
+  uint64_t done = 0;
+  size_t p = 0;
+  auto at = [&](uint64_t i) { return out + (i / width) * stride + (i % width) * bpp; };
+  while (done < total && p < in.size()) {
+    const uint8_t packet = in[p++];
+    const uint64_t count = std::min<uint64_t>((packet & 0x7F) + 1, total - done);
+    if (packet & 0x80) {
+      if (in.size() - p < bpp) return;
+      const uint8_t* value = in.data() + p;
+      p += bpp;
+      for (uint64_t i = 0; i < count; ++i) std::memcpy(at(done++), value, bpp);
+    } else {
+      for (uint64_t i = 0; i < count; ++i) {
+        if (in.size() - p < bpp) return;
+        std::memcpy(at(done++), in.data() + p, bpp);
+        p += bpp;
+      }
+    }
+  }
+}
+
+// 32-bit pixels whose alpha bytes are all 0 carry no alpha: make them opaque.
+void MakeOpaqueWhenAlphaUnused(uint8_t* pixels, uint64_t bytes) {
+  for (uint64_t i = 3; i < bytes; i += 4) {
+    if (pixels[i] != 0) return;
+  }
+  for (uint64_t i = 3; i < bytes; i += 4) pixels[i] = 0xFF;
+}
+
+int Decode(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixels& pixels, FrameHeader& header,
+           FrameRecord* record) {
+  uint8_t raw[kHeaderSize];
+  if (!ReadData(source, start, size, 0, raw, kHeaderSize)) return Fail(0, "header truncated");
+  ByteReader r(raw, kHeaderSize);
+  const uint8_t idLength = r.u8();
+  const uint8_t mapType = r.u8();
+  const uint8_t imageType = r.u8();
+  const uint16_t mapFirst = r.u16le();
+  const uint16_t mapLength = r.u16le();
+  const uint8_t mapBits = r.u8();
+  r.skip(4);  // origin: the image is placed by the descriptor's bits
+  const uint16_t width = r.u16le();
+  const uint16_t height = r.u16le();
+  uint8_t depth = r.u8();
+  const uint8_t descriptor = r.u8();
+  TraceField(kName, 0, "id length", idLength);
+  TraceField(kName, 1, "colour map type", mapType);
+  TraceField(kName, 2, "image type", imageType);
+  TraceField(kName, 3, "map first", mapFirst);
+  TraceField(kName, 5, "map length", mapLength);
+  TraceField(kName, 7, "map entry bits", mapBits);
+  TraceField(kName, 12, "width", width);
+  TraceField(kName, 14, "height", height);
+  TraceField(kName, 16, "pixel depth", depth);
+  TraceField(kName, 17, "descriptor", descriptor);
+
+  if (descriptor & kRightToLeft) return Fail(17, "right-to-left pictures are not decoded");
+  if (!IsColourMapped(imageType) && !IsGrey(imageType) && imageType != 2 && imageType != 10) {
+    return Fail(2, "unsupported image type " + std::to_string(imageType));
+  }
+  if (depth == 15) depth = 16;
+  if (IsColourMapped(imageType) || IsGrey(imageType)) {
+    if (depth != 8) return Fail(16, "colour-mapped and grey pictures need 8 bits per pixel");
+  } else if (depth != 16 && depth != 24 && depth != 32) {
+    return Fail(16, "true-colour pictures need 15, 16, 24 or 32 bits per pixel");
+  }
+  if (width == 0 || height == 0) return Fail(12, "zero width or height");
+
+  uint32_t mapEntrySize = 0;
+  uint64_t mapBytes = 0;
+  if (mapType != 0) {
+    mapEntrySize = (uint32_t{mapBits} + 7) / 8;
+    if (mapEntrySize < 2 || mapEntrySize > 4) return Fail(7, "unsupported colour map entry size");
+    if (uint32_t{mapFirst} + mapLength > 256) return Fail(3, "colour map reaches past entry 255");
+    mapBytes = uint64_t{mapLength} * mapEntrySize;
+  }
+  const uint64_t mapStart = kHeaderSize + uint64_t{idLength};
+  const uint64_t pixelStart = mapStart + mapBytes;
+  if (pixelStart > size) return Fail(mapStart, "colour map beyond the end of the data");
+
+  ResetHeader(header);
+  BITMAPINFOHEADER& h = header.bmiHeader;
+  h.biWidth = width;
+  h.biHeight = (descriptor & kTopLeft) ? -int32_t{height} : int32_t{height};
+  h.biBitCount = depth;
+  if (IsGrey(imageType)) {
+    for (uint32_t i = 0; i < 256; ++i) {
+      const auto v = static_cast<uint8_t>(i);
+      header.bmiColors[i] = RGBQUAD{v, v, v, 0};
+    }
+  } else if (IsColourMapped(imageType)) {
+    if (mapType != 0) {
+      uint8_t map[256 * 4];
+      if (!ReadData(source, start, size, mapStart, map, mapBytes)) return Fail(mapStart, "cannot read the colour map");
+      FillPalette(map, mapFirst, mapLength, mapEntrySize, header);
+    } else if (record != nullptr && record->externalPalette != nullptr) {
+      // A colour-mapped picture without a map of its own: the palette the
+      // picture source supplies, when it has one.
+      std::copy_n(record->externalPalette, 256, header.bmiColors);
+    }
+  }
+  const uint64_t imageSize = ComputeImageSize(header);
+  if (!IsValidHeader(header)) return Fail(12, "invalid or oversized frame header");
+  if (record != nullptr && record->headerOnly) return 1;
+
+  PixelBuffer out = AllocatePixels(imageSize);
+  if (!out) return Fail(0, "cannot allocate the pixel buffer");
+  const uint32_t bpp = depth / 8u;
+  const uint32_t stride = RowStride(width, depth);
+  const uint64_t rowBytes = uint64_t{width} * bpp;
+  const uint64_t available = size - pixelStart;
+  if (IsRunLength(imageType)) {
+    // The worst encoding spends a packet byte on every pixel; more is never read.
+    const uint64_t useful = uint64_t{width} * height * (bpp + 1) + 16;
+    std::vector<uint8_t> stream(std::min(available, useful));
+    if (!ReadData(source, start, size, pixelStart, stream.data(), stream.size())) {
+      return Fail(pixelStart, "cannot read the image data");
+    }
+    DecodeRunLength(stream, bpp, out.get(), stride, width, height);
+  } else {
+    const uint64_t packed = rowBytes * height;
+    if (packed > available) return Fail(pixelStart, "pixel data shorter than the image");
+    // One read of the packed rows into the buffer; rows that need padding
+    // are then spread out from the last one back, so no row is overwritten
+    // before it has moved.
+    if (!ReadData(source, start, size, pixelStart, out.get(), packed)) return Fail(pixelStart, "cannot read the image data");
+    if (stride != rowBytes) {
+      for (uint32_t y = height; y-- > 1;) std::memmove(out.get() + uint64_t{y} * stride, out.get() + y * rowBytes, rowBytes);
+      for (uint32_t y = 0; y < height; ++y) std::memset(out.get() + uint64_t{y} * stride + rowBytes, 0, stride - rowBytes);
+    }
+  }
+  if (depth == 32) MakeOpaqueWhenAlphaUnused(out.get(), imageSize);
+  pixels.buffer = std::move(out);
+  return 1;
+}
+
+}  // namespace
+
+int DecodeTga(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixels& pixels, FrameHeader& header,
+              int32_t frame, uint32_t* frameCount, FrameRecord* record) {
+  if (frameCount != nullptr) *frameCount = 1;
+  pixels = DecodedPixels{};
+  if (frame != 0) {
+    ReportFailure(kName, "a TGA picture has only frame 0");
+    return 0;
+  }
+  try {
+    const int result = Decode(source, start, size, pixels, header, record);
+    if (result == 0) pixels = DecodedPixels{};
+    return result;
+  } catch (const DataError& e) {
+    ReportFailureAt(kName, e.offset(), e.what());
+  } catch (const std::bad_alloc&) {
+    ReportFailure(kName, "out of memory");
+  }
+  pixels = DecodedPixels{};
+  return 0;
+}
+
+}  // namespace zentrova

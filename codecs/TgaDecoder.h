@@ -1,0 +1,30 @@
+// Truevision TGA pictures (format 2): colour-mapped (types 1 and 9, 8-bit
+// indices), true-colour (types 2 and 10, 15/16, 24 or 32 bits) and grey
+// (types 3 and 11, 8 bits), uncompressed or run-length encoded.
+//
+// The frame keeps the file's row order: a bottom-left origin gives a
+// positive height, a top-left origin (descriptor bit 0x20) a negative one.
+// 16-bit pixels stay 16-bit (the file's 5-5-5 layout is the frame's), 32-bit
+// pixels keep their alpha, except that a frame whose alpha bytes are all 0
+// is made opaque. Colour maps: 2-byte entries through the 5-5-5 expansion
+// (fourth byte 255), 3-byte entries with fourth byte 0, 4-byte entries with
+// their alpha; grey pictures get the grey ramp.
+//
+// Failures (result 0, the reason recorded): right-to-left pictures, other
+// image types, depths that do not fit the type, colour maps with entries of
+// another size or reaching past entry 255, zero or oversized dimensions, and
+// uncompressed data shorter than the image. Run-length data is decoded
+// across rows up to width x height pixels; a packet that passes the end is
+// cut there, and a stream that ends early leaves the remaining pixels 0.
+#pragma once
+
+#include <cstdint>
+
+#include "picture/CodecTable.h"
+
+namespace zentrova {
+
+int DecodeTga(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixels& pixels, FrameHeader& header,
+              int32_t frame, uint32_t* frameCount, FrameRecord* record);
+
+}  // namespace zentrova

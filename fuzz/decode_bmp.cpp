@@ -1,0 +1,48 @@
+// Fuzz target for the decoders of BMP files (format 0) and headerless
+// bitmaps (format 10): the same input goes to both.
+// Each decoder runs header-only and in full over a memory file of exactly
+// the input; a successful full decode must give a valid frame without
+// run-length or bit-field pixels, and a buffer at least as large as the
+// header promises.
+#include <cstddef>
+#include <cstdint>
+
+#include "codecs/BmpDecoder.h"
+#include "file/MemoryFile.h"
+#include "picture/CodecTable.h"
+
+using namespace zentrova;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (4u << 20)) return 0;
+  const DecoderFn decoders[] = {DecodeBmp, DecodeDib};
+  for (DecoderFn decoder : decoders) {
+    for (bool headerOnly : {true, false}) {
+      CReadOnlyMemoryFile file(data, static_cast<uint32_t>(size), false);
+      FrameHeader header;
+      DecodedPixels pixels;
+      FrameRecord record;
+      record.headerOnly = headerOnly;
+      uint32_t frameCount = 0;
+      const int result = decoder(file, 0, static_cast<uint32_t>(size), pixels, header, 0, &frameCount, &record);
+      if (frameCount != 1) __builtin_trap();
+      if (result == 0) {
+        if (pixels.buffer) __builtin_trap();
+        continue;
+      }
+      if (result != 1 || !IsValidHeader(header)) __builtin_trap();
+      if (headerOnly) continue;
+      // Run-length and bit-field pixels never leave a decoder.
+      const uint32_t compression = header.bmiHeader.biCompression;
+      if (!pixels.buffer || compression == BI_RLE8 || compression == BI_RLE4 || compression == BI_BITFIELDS) {
+        __builtin_trap();
+      }
+      // The last byte of the image must lie inside the buffer (the address
+      // sanitizer knows the buffer's real size).
+      const uint64_t bytes = ImageSize(header);
+      volatile uint8_t last = bytes != 0 ? pixels.buffer[bytes - 1] : 0;
+      (void)last;
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,172 @@
+// The creator table: type id -> picture-source class.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <ostream>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "codecs/PicFormat.h"
+#include "codecs/PicFormatAll.h"
+#include "codecs/PicFormatTestSupport.h"
+#include "package/PackageFilePic.h"
+#include "package/zip/ZipFile.h"
+#include "registry/CreatorTable.h"
+
+namespace zentrova {
+namespace {
+
+using test::MagicCodecs;
+using test::MagicImage;
+using test::MagicLog;
+
+TEST(RegistryCreatorTable, RowsAreSortedUniqueAndInRange) {
+  const std::span<const CreatorRow> rows = CreatorRows();
+  ASSERT_FALSE(rows.empty());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].typeId);
+    EXPECT_GE(rows[i].typeId, 0);
+    EXPECT_LE(rows[i].typeId, 318);
+    EXPECT_NE(rows[i].create, nullptr);
+    ASSERT_NE(rows[i].className, nullptr);
+    EXPECT_STRNE(rows[i].className, "");
+    if (i > 0) {
+      EXPECT_LT(rows[i - 1].typeId, rows[i].typeId);
+    }
+  }
+}
+
+TEST(RegistryCreatorTable, LookupsAgreeWithTheRows) {
+  std::set<int32_t> ids;
+  for (const CreatorRow& row : CreatorRows()) ids.insert(row.typeId);
+  for (int32_t type = -2; type <= 321; ++type) {
+    SCOPED_TRACE(type);
+    const bool listed = ids.count(type) != 0;
+    EXPECT_EQ(HasCreator(type), listed);
+    EXPECT_EQ(CreatePictureSource(type) != nullptr, listed);
+    EXPECT_EQ(CreatorClassName(type) != nullptr, listed);
+  }
+  // Category items, and types handled by rules or without a class, create
+  // nothing.
+  for (int32_t type : {kNoPictureTypeId, 313, 317, 314, 171, 308, -1, 1000}) {
+    EXPECT_EQ(CreatePictureSource(type), nullptr) << type;
+  }
+}
+
+TEST(RegistryCreatorTable, EachCallCreatesAFreshUnopenedSource) {
+  std::unique_ptr<CGamePic> a = CreatePictureSource(0);
+  std::unique_ptr<CGamePic> b = CreatePictureSource(0);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(a.get(), b.get());
+  EXPECT_EQ(a->errorCode, kPicUnknownError);
+  EXPECT_EQ(a->GetPictureCount(), 0u);
+  EXPECT_EQ(a->reader, nullptr);
+}
+
+TEST(RegistryCreatorTable, ListingHasOneLinePerRow) {
+  const std::string listing = CreatorListing();
+  EXPECT_EQ(static_cast<size_t>(std::count(listing.begin(), listing.end(), '\n')), CreatorRows().size());
+  EXPECT_EQ(listing.rfind("0\tCPic_Format<0,0,CFileBase>\n", 0), 0u);
+  EXPECT_NE(listing.find("\n3\tCPic_Format<4,0,CFileBase>\n"), std::string::npos);
+  EXPECT_NE(listing.find("\n4\tCPic_Format<3,1,CFileBase>\n"), std::string::npos);
+  EXPECT_NE(listing.find("\n12\tCPic_FormatAll\n"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// Every row, opened on a tiny file: the class, and the decoder and read path
+// it uses. A row added to the table without a case here fails the coverage
+// test below.
+
+struct RowCase {
+  int32_t typeId;
+  const char* className;
+  int32_t formatId;       // the codec row that decodes the file
+  bool readsWholeEntry;   // the decoder gets the entry from memory
+};
+
+constexpr RowCase kRowCases[] = {
+    {0, "CPic_Format<0,0,CFileBase>", kFormatBmp, false},
+    {1, "CPic_Format<1,0,CFileBase>", kFormatPcx, false},
+    {2, "CPic_Format<2,0,CFileBase>", kFormatTga, false},
+    {3, "CPic_Format<4,0,CFileBase>", kFormatJpeg, false},
+    {4, "CPic_Format<3,1,CFileBase>", kFormatGif, true},
+    {5, "CPic_Format<5,0,CFileBase>", kFormatPng, false},
+    {6, "CPic_Format<6,0,CFileBase>", kFormatMng, false},
+    {7, "CPic_Format<7,0,CFileBase>", kFormatTiff, false},
+    {8, "CPic_Format<8,0,CFileBase>", kFormatPpm, false},
+    {9, "CPic_Format<9,0,CFileBase>", kFormatDds, false},
+    {11, "CPackageFilePicDerived<CZipFile>", kFormatPng, false},
+    {12, "CPic_FormatAll", kFormatPng, false},  // detected from the content
+    {75, "CPic_Format<2,0,CFileBase>", kFormatTga, false},
+    {93, "CPackageFilePicDerived<CZipFile>", kFormatPng, false},
+    {105, "CPackageFilePicDerived<CZipFile>", kFormatPng, false},
+    {215, "CPic_Format<0,0,CFileBase>", kFormatBmp, false},
+    {277, "CPackageFilePicDerived<CFarCryFile_PAK>", kFormatPng, false},
+    {281, "CPackageFilePicDerived<CZipFile>", kFormatPng, false},
+    {294, "CPic_Format<2,0,CFileBase>", kFormatTga, false},
+    {295, "CPic_Format<0,0,CFileBase>", kFormatBmp, false},
+    {297, "CPackageFilePicDerived<COtherFile_GE_IPF>", kFormatPng, false},
+    {298, "CPackageFilePicDerived<COtherFile_R2_RFS>", kFormatPng, false},
+};
+
+void PrintTo(const RowCase& c, std::ostream* os) { *os << "type " << c.typeId; }
+
+TEST(RegistryCreatorTable, EveryRowHasACase) {
+  std::vector<int32_t> tableIds;
+  for (const CreatorRow& row : CreatorRows()) tableIds.push_back(row.typeId);
+  std::vector<int32_t> caseIds;
+  for (const RowCase& c : kRowCases) caseIds.push_back(c.typeId);
+  EXPECT_EQ(tableIds, caseIds);
+}
+
+class RegistryCreatorRow : public ::testing::TestWithParam<RowCase> {};
+
+TEST_P(RegistryCreatorRow, OpensATinyFileWithItsDecoder) {
+  const RowCase& c = GetParam();
+  EXPECT_STREQ(CreatorClassName(c.typeId), c.className);
+  if (std::string_view(c.className).starts_with("CPackageFilePicDerived<")) {
+    // Package rows: the source shows the entries with picture names; the
+    // ZIP tests and the command-line tests open real archives with them.
+    std::unique_ptr<CGamePic> pic = CreatePictureSource(c.typeId);
+    ASSERT_NE(dynamic_cast<CPackageFilePic*>(pic.get()), nullptr);
+    pic->CreateReader();
+    EXPECT_NE(dynamic_cast<CZipFile*>(pic->reader.get()), nullptr);
+    return;
+  }
+
+  // Every standard row gets a magic decoder (MNG and TIFF included), so the
+  // row that is reached shows in the log.
+  MagicCodecs codecs{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  std::unique_ptr<CGamePic> pic = CreatePictureSource(c.typeId);
+  ASSERT_NE(pic, nullptr);
+  test::MemoryFileSystem files;
+  files.Add("/game/file.dat", MagicImage(c.formatId));
+  test::UseMemoryFiles(*pic, files);
+  ASSERT_EQ(pic->OpenFile("/game/file.dat"), 1);
+  ASSERT_EQ(pic->Init(nullptr), 1);
+  ASSERT_EQ(pic->GetPictureCount(), 1u);
+  ASSERT_NE(pic->LoadPicture(0, 0), nullptr) << pic->errorDetail.ToString();
+  EXPECT_EQ(MagicLog().formatId, c.formatId);
+  EXPECT_EQ(MagicLog().fromMemory, c.readsWholeEntry);
+
+  if (c.typeId == kDetectByContentTypeId) {
+    EXPECT_NE(dynamic_cast<CPic_FormatAll*>(pic.get()), nullptr);
+  } else {
+    auto* format = dynamic_cast<CPic_FormatBase*>(pic.get());
+    ASSERT_NE(format, nullptr);
+    EXPECT_EQ(format->FormatId(), c.formatId);
+    EXPECT_EQ(format->ReadsWholeEntry(), c.readsWholeEntry);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllRows, RegistryCreatorRow, ::testing::ValuesIn(kRowCases),
+                         [](const ::testing::TestParamInfo<RowCase>& param) {
+                           return "Type" + std::to_string(param.param.typeId);
+                         });
+
+}  // namespace
+}  // namespace zentrova
