@@ -110,7 +110,9 @@ Command RegisterExportCommand(CLI::App& app, const GlobalOptions& global) {
   CLI::App* sub = app.add_subcommand("export", "Write pictures of FILE as image files into a folder");
   sub->add_option("FILE", options->file, "File to open")->required();
   sub->add_option("-t,--type", options->type, "Type id of the file (default 12: detect each file by its content)")
-      ->check(CLI::Range(0, 318));
+      ->check(CLI::Range(0, 319));
+  sub->add_option("-g,--game-folder", options->gameFolder,
+                  "Game folder that FILE is relative to (FILE as the game scan lists it, e.g. Pic\\a.bmp)");
   sub->add_option("-o,--out", options->outFolder, "Folder to write into (created when missing)")->required();
   sub->add_option("-f,--format", options->format, "Image format of the files")
       ->check(CLI::IsMember({"bmp", "png", "mng", "jpg", "shp"}));
@@ -137,8 +139,8 @@ int RunExport(const ExportOptions& options, const GlobalOptions& global) {
     return kExitFailure;
   }
 
-  OpenedSource opened = OpenPictureSource(options.file, options.type, global);
-  if (!opened.source) return kExitFailure;
+  OpenedSource opened = OpenPictureSource(options.file, options.type, options.gameFolder, global);
+  if (!opened.holder) return kExitFailure;
   if (options.picture > opened.pictureCount) {
     ReportError(global, "there is no picture " + std::to_string(options.picture) + " (the file has " +
                             std::to_string(opened.pictureCount) + ")");
@@ -147,7 +149,11 @@ int RunExport(const ExportOptions& options, const GlobalOptions& global) {
 
   // Single frames of the mng choice are written as PNG.
   const ExportFormat& frameFormat = formatIndex == kExportMng ? *GetExportFormat(kExportPng) : *format;
-  Exporter exporter(options, global, *opened.source, folder);
+  if (opened.source() == nullptr) {
+    ReportError(global, "type " + std::to_string(options.type) + " has no pictures to export");
+    return kExitFailure;
+  }
+  Exporter exporter(options, global, *opened.source(), folder);
   if (options.picture != 0) {
     exporter.ExportPicture(options.picture - 1, frameFormat);
   } else {

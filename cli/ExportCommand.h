@@ -20,6 +20,7 @@ namespace zentrova::cli {
 struct ExportOptions {
   std::string file;
   int32_t type = 12;
+  std::string gameFolder;  // empty: the current folder
   std::string outFolder;
   std::string format = "png";
   uint32_t picture = 0;  // 0: every picture

@@ -87,7 +87,8 @@ std::vector<PictureRow> ListPictures(CGamePic& source, uint32_t count, const std
 void PrintText(const std::string& path, int32_t type, const std::vector<EntryRow>* entries,
                const std::vector<PictureRow>& pictures) {
   std::printf("file: %s\n", DisplayName(path.c_str()).c_str());
-  std::printf("type: %" PRId32 " (%s)\n", type, CreatorClassName(type));
+  const char* className = CreatorClassName(type);
+  std::printf("type: %" PRId32 " (%s)\n", type, className != nullptr ? className : "-");
   if (entries != nullptr) {
     std::printf("entries: %zu\n", entries->size());
     std::printf("%8s %12s %12s %10s %10s  %s\n", "index", "stored", "unpacked", "compressed", "enciphered", "name");
@@ -112,7 +113,8 @@ void PrintJsonListing(const std::string& path, int32_t type, const std::vector<E
   nlohmann::ordered_json document;
   document["file"] = path;
   document["type"] = type;
-  document["class"] = CreatorClassName(type);
+  const char* className = CreatorClassName(type);
+  document["class"] = className != nullptr ? nlohmann::ordered_json(className) : nlohmann::ordered_json(nullptr);
   if (entries != nullptr) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const EntryRow& e : *entries) {
@@ -151,20 +153,34 @@ Command RegisterInfoCommand(CLI::App& app, const GlobalOptions& global) {
       "info", "Open FILE as a picture source and list its pictures (and a package's entries)");
   sub->add_option("FILE", options->file, "File to open")->required();
   sub->add_option("-t,--type", options->type, "Type id of the file (default 12: detect each file by its content)")
-      ->check(CLI::Range(0, 318));
+      ->check(CLI::Range(0, 319));
+  sub->add_option("-g,--game-folder", options->gameFolder,
+                  "Game folder that FILE is relative to (FILE as the game scan lists it, e.g. Pic\\a.bmp)");
   sub->add_flag("--json", options->json, "Print the listing as JSON");
   return Command{sub, [options, &global] { return RunInfo(*options, global); }};
 }
 
 int RunInfo(const InfoOptions& options, const GlobalOptions& global) {
-  OpenedSource opened = OpenPictureSource(options.file, options.type, global);
-  if (!opened.source) return kExitFailure;
+  OpenedSource opened = OpenPictureSource(options.file, options.type, options.gameFolder, global);
+  if (!opened.holder) return kExitFailure;
 
   std::optional<std::vector<EntryRow>> entries;
-  if (CFileBase* package = PackageReaderOf(*opened.source); package != nullptr && options.type != 12) {
-    entries = ListEntries(*package);
+  std::vector<PictureRow> pictures;
+  if (CGamePic* source = opened.source(); source != nullptr) {
+    if (CFileBase* package = PackageReaderOf(*source); package != nullptr && options.type != 12) {
+      entries = ListEntries(*package);
+    }
+    pictures = ListPictures(*source, opened.pictureCount, opened.absolutePath);
+  } else {
+    // Font types report a count without a source; their pictures are not
+    // decoded here.
+    for (uint32_t i = 0; i < opened.pictureCount; ++i) {
+      PictureRow row;
+      row.number = i + 1;
+      row.error = "no picture source for this type";
+      pictures.push_back(std::move(row));
+    }
   }
-  const std::vector<PictureRow> pictures = ListPictures(*opened.source, opened.pictureCount, opened.absolutePath);
   const std::vector<EntryRow>* entryRows = entries ? &*entries : nullptr;
   if (options.json) {
     PrintJsonListing(options.file, options.type, entryRows, pictures);

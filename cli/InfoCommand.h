@@ -19,6 +19,7 @@ namespace zentrova::cli {
 struct InfoOptions {
   std::string file;
   int32_t type = 12;
+  std::string gameFolder;  // empty: the current folder
   bool json = false;
 };
 

@@ -14,9 +14,15 @@ namespace zentrova::cli {
 
 namespace {
 
-std::string Absolute(const std::string& path) {
-  if (!path.empty() && path.front() == '/') return path;
-  return platform::JoinPath(platform::CurrentFolder(), path);
+std::string WithTrailingSlash(std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+std::string AbsoluteFolder(const std::string& folder) {
+  if (folder.empty()) return WithTrailingSlash(platform::CurrentFolder());
+  if (folder.front() == '/') return WithTrailingSlash(folder);
+  return WithTrailingSlash(platform::JoinPath(platform::CurrentFolder(), folder));
 }
 
 // Why a path could not be opened when the source left no detail.
@@ -30,39 +36,49 @@ void ExplainOpenFailure(const std::string& path) {
   }
 }
 
+void KeepSourceDetail(const CGamePic& source) {
+  if (!LastFailure().empty() || source.errorDetail.empty()) return;
+  const FailureDetail& detail = source.errorDetail;
+  if (detail.hasOffset) {
+    ReportFailureAt(detail.format, detail.offset, detail.what);
+  } else {
+    ReportFailure(detail.format, detail.what);
+  }
+}
+
 }  // namespace
 
-OpenedSource OpenPictureSource(const std::string& path, int32_t typeId, const GlobalOptions& global) {
+OpenedSource OpenPictureSource(const std::string& itemText, int32_t typeId, const std::string& gameFolder,
+                               const GlobalOptions& global) {
   ClearFailure();
   OpenedSource opened;
-  opened.absolutePath = Absolute(path);
-  std::unique_ptr<CGamePic> source = CreatePictureSource(typeId);
-  if (!source) {
-    ReportError(global, "type " + std::to_string(typeId) + " has no picture source (see: " +
-                            std::string(kProgramName) + " formats)");
-    return opened;
-  }
-  std::optional<std::string> resolved = platform::ResolveExisting(opened.absolutePath);
-  if (resolved && platform::IsDirectory(*resolved)) {
+  auto holder = std::make_unique<CPictureHolder>();
+  holder->gameFolder = AbsoluteFolder(gameFolder);
+  holder->programFolder = WithTrailingSlash(platform::ProgramFolder());
+  const bool absolute = !itemText.empty() && itemText.front() == '/';
+  opened.absolutePath =
+      absolute ? itemText : platform::JoinPath(holder->gameFolder, platform::ToNativeSeparators(itemText));
+
+  if (std::optional<std::string> resolved = platform::ResolveExisting(opened.absolutePath);
+      resolved && platform::IsDirectory(*resolved) && typeId != 24 && typeId != 25) {
     ReportFailure("file", "is a folder, not a file");
-    ReportError(global, "cannot open " + path);
+    ReportError(global, "cannot open " + itemText);
     return opened;
   }
-  if (source->OpenFile(opened.absolutePath.c_str()) == 0 || source->Init(nullptr) == 0) {
-    ExplainOpenFailure(opened.absolutePath);
-    if (LastFailure().empty() && !source->errorDetail.empty()) {
-      const FailureDetail& detail = source->errorDetail;
-      if (detail.hasOffset) {
-        ReportFailureAt(detail.format, detail.offset, detail.what);
-      } else {
-        ReportFailure(detail.format, detail.what);
-      }
+  const uint32_t count = holder->OpenItem(itemText, typeId);
+  if (count == 0) {
+    if (!holder->source && !HasCreator(typeId)) {
+      ReportError(global, "type " + std::to_string(typeId) + " has no picture source (see: " +
+                              std::string(kProgramName) + " formats)");
+      return opened;
     }
-    ReportError(global, "cannot open " + path);
+    if (holder->source) KeepSourceDetail(*holder->source);
+    ExplainOpenFailure(opened.absolutePath);
+    ReportError(global, "cannot open " + itemText);
     return opened;
   }
-  opened.pictureCount = source->GetPictureCount();
-  opened.source = std::move(source);
+  opened.pictureCount = count;
+  opened.holder = std::move(holder);
   return opened;
 }
 

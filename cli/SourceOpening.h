@@ -1,6 +1,7 @@
 // Opening a file as a picture source of a type, the way the program's tree
-// does when an item is selected: create the type's source, open the file,
-// initialise it without a support file.
+// does when an item is selected: through the picture holder, which creates
+// the type's source, opens the file, finds its support file and
+// initialises it.
 #pragma once
 
 #include <cstdint>
@@ -8,19 +9,25 @@
 #include <string>
 
 #include "cli/Output.h"
-#include "picture/GamePic.h"
+#include "registry/PictureHolder.h"
 
 namespace zentrova::cli {
 
 struct OpenedSource {
-  std::unique_ptr<CGamePic> source;
+  std::unique_ptr<CPictureHolder> holder;  // null when nothing opened
   uint32_t pictureCount = 0;
   std::string absolutePath;
+
+  CGamePic* source() const { return holder ? holder->source.get() : nullptr; }
 };
 
-// Null source (and the reason reported on stderr) when the type has no
-// class or the file does not open as one.
-OpenedSource OpenPictureSource(const std::string& path, int32_t typeId, const GlobalOptions& global);
+// FILE is an item text: a path relative to `gameFolder` ('\' or '/'
+// separators, letter case resolved on disk) or an absolute path. Without a
+// game folder, relative paths start at the current folder. Null holder (and
+// the reason reported on stderr) when the type has no class or the file does
+// not open as one.
+OpenedSource OpenPictureSource(const std::string& itemText, int32_t typeId, const std::string& gameFolder,
+                               const GlobalOptions& global);
 
 // The package reader behind a package-backed source, or null for a source
 // of a single picture file.

@@ -12,6 +12,7 @@
 #include "cli/Command.h"
 #include "cli/ExportCommand.h"
 #include "cli/FormatsCommand.h"
+#include "cli/GamesCommand.h"
 #include "cli/InfoCommand.h"
 #include "cli/Output.h"
 
@@ -34,6 +35,7 @@ int Main(int argc, char** argv) {
   commands.push_back(RegisterInfoCommand(app, global));
   commands.push_back(RegisterExportCommand(app, global));
   commands.push_back(RegisterFormatsCommand(app, global));
+  commands.push_back(RegisterGamesCommand(app, global));
 
   try {
     app.parse(argc, argv);

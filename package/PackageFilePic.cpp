@@ -43,7 +43,7 @@ int32_t CPackageFilePic::GetFormatIdByName(const char* name) {
   return name != nullptr ? StandardFormatIdByName(name) : kFormatUnknown;
 }
 
-int CPackageFilePic::Init(const char*) {
+int CPackageFilePic::Init(CAbstractFile*) {
   if (errorCode != kPicOk) return 0;
   entryIndex.clear();
   formatIds.clear();

@@ -28,7 +28,7 @@ int32_t StandardFormatIdByName(std::string_view name);
 class CPackageFilePic : public CGamePic {
  public:
   // Builds the picture list from the reader's directory.
-  int Init(const char* supportFile) override;
+  int Init(CAbstractFile* supportFile) override;
   PixelBuffer LoadPicture(uint32_t picture, int32_t frame) override;
   // The name of the picture's entry.
   int GetPictureName(uint32_t picture, int32_t frame, std::string& name) override;

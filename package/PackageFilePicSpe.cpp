@@ -37,7 +37,7 @@ int32_t CPackageFilePicSpe::DetectFormat(uint32_t, const uint8_t* bytes, uint32_
   return DetectStandardFormat(bytes, count);
 }
 
-int CPackageFilePicSpe::Init(const char*) {
+int CPackageFilePicSpe::Init(CAbstractFile*) {
   if (errorCode != kPicOk) return 0;
   const uint32_t count = reader ? reader->GetEntryCount() : 0;
   formatIds.assign(count, kFormatUnknown);

@@ -30,7 +30,7 @@ int32_t DetectStandardFormat(const uint8_t* bytes, size_t count);
 class CPackageFilePicSpe : public CGamePic {
  public:
   // Every entry is a picture, its format not yet known (151).
-  int Init(const char* supportFile) override;
+  int Init(CAbstractFile* supportFile) override;
   PixelBuffer LoadPicture(uint32_t picture, int32_t frame) override;
 
   // How many leading bytes of a plain entry the detector is shown.

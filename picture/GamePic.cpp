@@ -48,7 +48,7 @@ int CGamePic::Close() {
   return 1;
 }
 
-int CGamePic::Init(const char*) {
+int CGamePic::Init(CAbstractFile*) {
   if (errorCode != kPicOk) return 0;
   pictureCount = reader ? reader->GetEntryCount() : 0;
   return 1;

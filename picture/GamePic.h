@@ -32,8 +32,11 @@ class CGamePic {
   virtual void CreateReader();
   virtual int Open(const char* path);
   virtual int Close();
-  // Reads the file's headers and sets pictureCount.
-  virtual int Init(const char* supportFile);
+  // Reads the file's headers and sets pictureCount. `supportFile` is the
+  // index, palette or map file some classes need besides the selected file
+  // (found by the picture holder; null when there is none). It is open for
+  // reading during the call only.
+  virtual int Init(CAbstractFile* supportFile);
   virtual PixelBuffer LoadPicture(uint32_t picture, int32_t frame) = 0;
   virtual PixelBuffer LoadPictureAlt(uint32_t picture, int32_t frame);
   virtual int LoadPalette(uint32_t picture);

@@ -202,6 +202,28 @@ TEST(CliPictureExport, UndecodableFileFailsAndWritesNothing) {
   EXPECT_TRUE(platform::ListDirectory(out, error).empty());
 }
 
+TEST(CliPictureInfo, ItemTextRelativeToAGameFolder) {
+  ScratchFolder scratch;
+  scratch.WriteFile("Game/PIC/Sub/Face.BMP", SmallBmp(2, 2));
+  // The item text as the game scan lists it: '\' separators, the letter
+  // case of the game list rather than of the disk.
+  platform::ProcessResult r =
+      RunCli({"info", "--game-folder", scratch.Path("Game"), "--type", "0", "pic\\sub\\face.bmp"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("2x2x24"));
+
+  const std::string out = scratch.Path("out");
+  platform::ProcessResult e =
+      RunCli({"export", "-g", scratch.Path("Game"), "-t", "0", "Pic\\Sub\\FACE.bmp", "--out", out});
+  ASSERT_EQ(e.exitCode, 0) << e.err;
+  EXPECT_TRUE(platform::IsRegularFile(platform::JoinPath(out, "1-1.png")));
+
+  // Font types report their picture count without a source.
+  platform::ProcessResult font = RunCli({"info", "-g", scratch.Path("Game"), "-t", "313", "F_Font1.tr5"});
+  ASSERT_EQ(font.exitCode, 0) << font.err;
+  EXPECT_THAT(font.out, HasSubstr("pictures: 6\n"));
+}
+
 TEST(CliFormats, ListsTypesWithTheirClasses) {
   platform::ProcessResult r = RunCli({"formats"});
   ASSERT_EQ(r.exitCode, 0) << r.err;

@@ -269,8 +269,8 @@ const std::string& PillowPython() {
 constexpr const char* kReadScript = R"(
 import struct, sys
 from PIL import Image
-for spec in sys.argv[1:]:
-    kind, path, frame, out = spec.split('|')
+for item in sys.argv[1:]:
+    kind, path, frame, out = item.split('|')
     im = Image.open(path)
     im.seek(int(frame))
     im.load()

@@ -1,0 +1,416 @@
+#include "registry/PictureHolder.h"
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <optional>
+#include <regex>
+
+#include "core/Diagnostics.h"
+#include "file/ArchiveFileSystem.h"
+#include "file/FileSystem.h"
+#include "package/PackageFilePic.h"
+#include "package/PackageFilePicSpe.h"
+#include "package/zip/ZipFile.h"
+#include "platform/FileSystemOps.h"
+#include "platform/PathResolver.h"
+#include "registry/CreatorTable.h"
+
+namespace zentrova {
+
+namespace {
+
+constexpr int32_t kTexFolderTypeA = 24;
+constexpr int32_t kTexFolderTypeB = 25;
+constexpr int32_t kSixPictureFontType = 313;
+constexpr int32_t kFullFontType = 317;
+constexpr uint32_t kSixPictures = 6;
+constexpr uint32_t kFullFontPictures = 65535;
+
+bool StartsNoCase(std::string_view name, std::string_view prefix) {
+  return platform::StartsWithNoCase(name, prefix);
+}
+
+// Every occurrence of `from` in `text` replaced by `to`.
+std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
+  if (from.empty()) return text;
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// A final ".bin" replaced by `ending`.
+std::string ReplaceFinalBin(std::string text, std::string_view ending) {
+  if (text.size() >= 4 && text.compare(text.size() - 4, 4, ".bin") == 0) text.replace(text.size() - 4, 4, ending);
+  return text;
+}
+
+SpecialRule Zip(std::string supportName, const char* className = nullptr) {
+  SpecialRule rule;
+  rule.applies = true;
+  rule.origin = SupportOrigin::AddonArchive;
+  rule.supportName = std::move(supportName);
+  rule.className = className;
+  return rule;
+}
+
+SpecialRule Disk(std::string supportName) {
+  SpecialRule rule;
+  rule.applies = true;
+  rule.origin = SupportOrigin::Disk;
+  rule.supportName = std::move(supportName);
+  return rule;
+}
+
+SpecialRule ClassOnly(const char* className) {
+  SpecialRule rule;
+  rule.applies = true;
+  rule.className = className;
+  return rule;
+}
+
+SpecialRule Nothing() {
+  SpecialRule rule;
+  rule.applies = true;
+  rule.opensNothing = true;
+  return rule;
+}
+
+// The three KOEI LS games with a mark index, a small map ("hm") and
+// per-file pictures.
+SpecialRule LsGameRule(std::string_view name, std::string_view folder, std::string_view markFile,
+                       std::string_view mapFile, const char* markClass, const char* mapClass, const char* otherClass) {
+  const std::string prefix = std::string(folder) + "\\";
+  if (StartsNoCase(name, "mark")) return Zip(prefix + std::string(markFile), markClass);
+  if (platform::EqualsNoCase(name, "hm")) return Zip(prefix + std::string(mapFile), mapClass);
+  return Zip(prefix + std::string(name), otherClass);
+}
+
+// The same names as source classes; only those that exist can be created.
+struct NamedClass {
+  const char* name;
+  std::unique_ptr<CGamePic> (*create)();
+};
+
+// Classes that only special rules choose (not reachable through a type's
+// creator row). Each game family adds its classes here as it is built.
+constexpr std::array<NamedClass, 0> kRuleOnlyClasses{};
+
+}  // namespace
+
+std::string HexMapSupportName(std::string_view name) {
+  std::string lower = platform::ToLowerAscii(name);
+  if (!lower.empty() && (lower[0] == 'p' || lower[0] == 's' || lower[0] == 'm')) {
+    lower = ReplaceAll(std::move(lower), ".r3", "BGPL.r3");
+    if (lower[0] == 'p') lower[0] = 's';
+    return lower;
+  }
+  return ReplaceAll(std::move(lower), "map", "chp");
+}
+
+SpecialRule FindSpecialRule(int32_t typeId, std::string_view name) {
+  const std::string lower = platform::ToLowerAscii(name);
+  switch (typeId) {
+    case 52:
+    case 53:
+      return Disk(ReplaceFinalBin(ReplaceAll(ReplaceAll(lower, "image", "tth"), "data", "tth"), ".idx"));
+    case 54:
+    case 56:
+    case 57:
+    case 58:
+    case 59: {
+      std::string support = ReplaceAll(ReplaceAll(lower, "image", ""), "data", "");
+      if (support.find("sp") != std::string::npos) {
+        return Disk(ReplaceFinalBin(ReplaceAll(std::move(support), "sp", ""), "sp.idx"));
+      }
+      return Disk(ReplaceFinalBin(std::move(support), ".idx"));
+    }
+    case 55:
+      return Disk(ReplaceFinalBin(ReplaceAll(ReplaceAll(lower, "image", "bin"), "data", "bin"), ".idx"));
+    case 134:
+      return Zip("DLZ\\" + std::string(name));
+    case 135:
+      return Zip("JZCX\\" + std::string(name));
+    case 144:
+      return Zip("YinJie\\" + std::string(name), "CLSPicRaw8_YinJie");
+    case 145:
+      return Zip("YinJie\\" + HexMapSupportName(name));
+    case 146:
+      if (StartsNoCase(name, "item")) return Zip("KouMei\\item.e2", "CKOEIRawPic_KouMei");
+      if (StartsNoCase(name, "mark")) return Zip("KouMei\\mark.e2", "CKOEIRawPic_KouMei");
+      return Zip("KouMei\\" + std::string(name), "CLSPicRaw8_KouMei");
+    case 147:
+      return Zip("KouMei\\" + HexMapSupportName(name));
+    case 148: {
+      SpecialRule rule = LsGameRule(name, "SouSou", "mark.e5", "smlmap.e5", "CKOEIRawPic_SouSou", "CKOEIRawHM_SouSou",
+                                    "CLSPicRaw8_SouSou");
+      if (!StartsNoCase(name, "mark") && !platform::EqualsNoCase(name, "hm")) {
+        if (StartsNoCase(name, "mcall")) rule.className = "CKOEIAni_MCall";
+        if (StartsNoCase(name, "meff")) rule.className = "CLSPicAni_MEff";
+      }
+      return rule;
+    }
+    case 149:
+      return LsGameRule(name, "E3", "mark.e5", "smlmap.e3", "CKOEIRawPic_E3", "CKOEIRawHM_E3", "CLSPicRaw8_E3");
+    case 150:
+      return LsGameRule(name, "E4", "mark.e5", "smlmap.e4", "CKOEIRawPic_E4", "CKOEIRawHM_E4", "CLSPicRaw8_E4");
+    case 151:
+    case 152:
+    case 153:
+    case 154:
+      return Zip("San" + std::to_string(typeId - 150) + "\\" + std::string(name));
+    case 155: {
+      const char* className = "CKOEIRawPic_San5";
+      if (platform::EqualsNoCase(name, "HEXMAP.s5")) className = "CLSPic_HexMap_San5";
+      if (platform::EqualsNoCase(name, "MAINMAP.s5")) className = "CKOEIRawPic_San5_Map";
+      return Zip("San5\\" + std::string(name), className);
+    }
+    case 158:
+      return Zip("San8\\" + std::string(name) + "n");
+    case 159:
+      return Zip("San8PK\\" + std::string(name) + "p");
+    case 160: {
+      SpecialRule rule = Zip("San9\\" + std::string(name) + "n");
+      rule.san9KindTest = true;
+      return rule;
+    }
+    case 168:
+      return ClassOnly(StartsNoCase(name, "face") ? "CKOEIPic_SanBF16" : "CKOEIPic_SanBF8");
+    case 176:
+      return Zip("NB3\\" + std::string(name), "CLSPic8_Nobu3");
+    case 179:
+      return Zip("NB6\\" + std::string(name), "CKOEIPackagePic_NB6");
+    case 190:
+      if (StartsNoCase(name, "bgimage")) return Nothing();
+      return ClassOnly(StartsNoCase(name, "image") ? "CKOEIPic_SK2_Image" : "CLSPic8_SK2");
+    case 191:
+      if (StartsNoCase(name, "face") || StartsNoCase(name, "item")) {
+        return Zip("RB2\\" + std::string(name), "CPic_BMP_KOEIClip_RB2");
+      }
+      if (StartsNoCase(name, "MainCG")) return Zip("RB2\\MainCG.rb2", "CRawPic16");
+      if (StartsNoCase(name, "wmark") || StartsNoCase(name, "winst")) return Zip("RB2\\" + std::string(name), "CLSPic16");
+      return Zip("RB2\\" + std::string(name), "CLSPicRaw16_RB2");
+    case 192:
+      if (StartsNoCase(name, "largemap")) return Zip("CK4\\LargeMap.ck4", "CPic_BMP_KOEIClip_LargeMap");
+      return ClassOnly("CLSPic16_CK4");
+    case 211:
+      return Zip("Falcom\\PAL.YS2");
+    default:
+      return SpecialRule{};
+  }
+}
+
+std::unique_ptr<CGamePic> CreateSourceByClassName(std::string_view className) {
+  for (const CreatorRow& row : CreatorRows()) {
+    if (className == row.className) return row.create();
+  }
+  for (const NamedClass& named : kRuleOnlyClasses) {
+    if (className == named.name) return named.create();
+  }
+  return nullptr;
+}
+
+namespace {
+
+std::string ToNative(std::string_view tablePath) { return platform::ToNativeSeparators(tablePath); }
+
+// An item text names an absolute path when it is one natively or carries
+// a drive colon (then the game folder is not put in front).
+bool IsAbsoluteItem(std::string_view text) {
+  return (!text.empty() && (text.front() == '/' || text.front() == '\\')) || text.find(':') != std::string_view::npos;
+}
+
+// The on-disk spelling of base + relative ('\' separators), or the plain
+// join when nothing matches (the open then fails with the usual error).
+std::string ResolveItemPath(const std::string& base, std::string_view relative) {
+  const std::string native = ToNative(relative);
+  if (base.empty()) {
+    if (std::optional<std::string> found = platform::ResolveExisting(native)) return *found;
+    return native;
+  }
+  if (std::optional<std::string> found = platform::ResolveExistingIn(base, native)) return *found;
+  return platform::JoinPath(base, native);
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Type 160: which of the three San9 classes reads the file. Null when the
+// file cannot be opened.
+const char* San9Kind(const std::string& path) {
+  std::unique_ptr<CAbstractFile> file = DefaultFileSystem().OpenFile(path.c_str(), FSO_READ);
+  if (!file) return nullptr;
+  uint8_t bytes[12] = {};
+  const uint32_t got = file->Read(bytes, sizeof bytes);
+  auto word = [&](int i) {
+    return uint32_t{bytes[i * 4]} | uint32_t{bytes[i * 4 + 1]} << 8 | uint32_t{bytes[i * 4 + 2]} << 16 |
+           uint32_t{bytes[i * 4 + 3]} << 24;
+  };
+  if (got >= 4 && word(0) != 0 && word(0) == file->GetSize64()) return "CKOEIPic_San9_1";
+  if (got >= 12 && word(1) == 40 && word(2) == 0) return "CKOEIPic_San9_2";
+  return "CKOEIPic_San9";
+}
+
+std::string UpperAscii(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+}  // namespace
+
+SupportFile OpenSupportFile(const SpecialRule& rule, const std::string& programFolder, const std::string& fileFolder) {
+  SupportFile support;
+  if (rule.origin == SupportOrigin::Disk) {
+    const std::string path = ResolveItemPath(fileFolder, rule.supportName);
+    support.file = DefaultFileSystem().OpenFile(path.c_str(), FSO_READ);
+  } else if (rule.origin == SupportOrigin::AddonArchive) {
+    const std::string archivePath = ResolveItemPath(programFolder, kAddonArchiveName);
+    support.archive = std::make_unique<CZipFile>();
+    if (!support.archive->Open(archivePath.c_str(), FSO_READ)) return SupportFile{};
+    support.archiveFiles = std::make_unique<CFileSystem_Archive>(support.archive.get());
+    std::string entryName = rule.supportName;
+    std::replace(entryName.begin(), entryName.end(), '\\', '/');
+    support.file = support.archiveFiles->OpenFile(entryName.c_str(), 0);
+  }
+  return support;
+}
+
+CPictureHolder::CPictureHolder() = default;
+
+CPictureHolder::~CPictureHolder() { CloseSource(); }
+
+void CPictureHolder::CloseSource() {
+  if (source) {
+    source->Close();
+    source.reset();
+  }
+  type = kNoPictureTypeId;
+}
+
+uint32_t CPictureHolder::OpenItem(std::string_view itemText, int32_t typeId) {
+  CloseSource();
+  type = typeId;
+  if (itemText.empty()) return 0;
+
+  const std::string base = IsAbsoluteItem(itemText) ? std::string() : gameFolder;
+  if (typeId == kSixPictureFontType) return kSixPictures;
+  if (typeId == kFullFontType) return kFullFontPictures;
+  if (typeId == kNoPictureTypeId) return 0;
+
+  std::string mainPath;
+  if (typeId == kTexFolderTypeA || typeId == kTexFolderTypeB) {
+    mainPath = ResolveItemPath(gameFolder, std::string(itemText) + "\\all_tex.idx");
+  } else {
+    mainPath = ResolveItemPath(base, itemText);
+  }
+  const size_t lastSeparator = itemText.find_last_of('\\');
+  const std::string_view name = lastSeparator == std::string_view::npos ? itemText : itemText.substr(lastSeparator + 1);
+
+  const SpecialRule rule = FindSpecialRule(typeId, name);
+  if (rule.opensNothing) return 0;
+  const char* ruleClass = rule.className;
+  if (rule.san9KindTest) {
+    ruleClass = San9Kind(mainPath);
+    if (ruleClass == nullptr) return 0;
+  }
+  if (ruleClass != nullptr) source = CreateSourceByClassName(ruleClass);
+  if (typeId >= 0 && typeId < kNoPictureTypeId && HasCreator(typeId)) source = CreatePictureSource(typeId);
+  if (!source) return 0;
+  return OpenResolved(mainPath, FolderOf(mainPath), rule);
+}
+
+uint32_t CPictureHolder::OpenResolved(const std::string& mainPath, const std::string& fileFolder,
+                                      const SpecialRule& rule) {
+  try {
+    if (source->OpenFile(mainPath.c_str()) == 0) return 0;
+    SupportFile support;
+    if (rule.origin != SupportOrigin::None) support = OpenSupportFile(rule, programFolder, fileFolder);
+    const uint32_t count = source->Init(support.file.get()) != 0 ? source->GetPictureCount() : 0;
+    return count;
+  } catch (const std::exception& e) {
+    ReportFailure("open", e.what());
+    return 0;
+  }
+}
+
+PixelBuffer CPictureHolder::LoadFrame(uint32_t picture, int32_t frame, FrameHeader& header, uint32_t& frameCount,
+                                      std::string& name) {
+  name.clear();
+  frameCount = 0;
+  if (!source) return nullptr;
+  PixelBuffer pixels;
+  try {
+    const auto pending = std::find_if(source->pendingImports.begin(), source->pendingImports.end(),
+                                      [&](const ImportEntry& entry) {
+                                        return entry.picture == static_cast<int32_t>(picture) && entry.frame == frame;
+                                      });
+    if (pending != source->pendingImports.end()) {
+      source->BeginPicture(picture, frame, 0);
+      const ImportEntry entry = *pending;
+      if (source->LoadImportImage(entry, pixels, header, true)) {
+        name = entry.path;
+      } else {
+        pixels.reset();
+      }
+    } else {
+      pixels = source->LoadPicture(picture, frame);
+      if (pixels) {
+        source->GetBitmapInfo(picture, frame, header);
+        source->GetPictureName(picture, frame, name);
+      }
+    }
+  } catch (const std::exception& e) {
+    ReportFailure("picture", e.what());
+    pixels.reset();
+  }
+  frameCount = source->GetFrameCount(picture);
+  return pixels;
+}
+
+int32_t CPictureHolder::FindPicture(std::string_view text, uint32_t start, bool exact, bool matchCase,
+                                    bool regularExpression) {
+  if (!source) return -1;
+  std::optional<std::regex> pattern;
+  if (regularExpression) {
+    try {
+      auto flags = std::regex::ECMAScript;
+      if (!matchCase) flags |= std::regex::icase;
+      pattern.emplace(std::string(text), flags);
+    } catch (const std::regex_error& e) {
+      ReportFailure("find", std::string("invalid regular expression: ") + e.what());
+      return -1;
+    }
+  }
+  const std::string wanted = matchCase ? std::string(text) : UpperAscii(text);
+  const uint32_t count = source->GetPictureCount();
+  for (uint32_t i = start; i < count; ++i) {
+    std::string name;
+    source->GetPictureName(i, 0, name);
+    bool found = false;
+    if (pattern) {
+      found = exact ? std::regex_match(name, *pattern) : std::regex_search(name, *pattern);
+    } else {
+      const std::string candidate = matchCase ? name : UpperAscii(name);
+      found = exact ? candidate == wanted : candidate.find(wanted) != std::string::npos;
+    }
+    if (found) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+CFileBase* CPictureHolder::GetPackageReader() {
+  if (!source) return nullptr;
+  if (dynamic_cast<CPackageFilePic*>(source.get()) == nullptr &&
+      dynamic_cast<CPackageFilePicSpe*>(source.get()) == nullptr) {
+    return nullptr;
+  }
+  return source->reader.get();
+}
+
+}  // namespace zentrova
