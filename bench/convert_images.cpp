@@ -96,7 +96,7 @@ void BM_ConvertToPng(benchmark::State& state, Input input, std::string folder) {
   const std::vector<std::vector<std::string>> commands = {
       {ZENTROVA_CLI_PATH, "export", "--type", input.type, source, "--out", ourFolder, "--format", "png"},
       {"convert", source, convertOut},
-      {"python3", "-c", kPillowConvert, source, pillowOut},
+      {"/usr/bin/python3", "-c", kPillowConvert, source, pillowOut},
   };
   std::vector<double> times[3];
   int round = 0;
@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "writing %llux%llu inputs with Pillow...\n", static_cast<unsigned long long>(g_settings.size),
                static_cast<unsigned long long>(g_settings.size));
   std::optional<platform::ProcessResult> written =
-      platform::RunProcess({"python3", "-c", kWriteInputs, std::to_string(g_settings.size), folder});
+      platform::RunProcess({"/usr/bin/python3", "-c", kWriteInputs, std::to_string(g_settings.size), folder});
   if (!written || written->exitCode != 0) {
     std::fprintf(stderr, "cannot write the inputs (Python 3 with Pillow needed): %s\n",
                  written ? written->err.c_str() : "did not start");

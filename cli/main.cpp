@@ -15,6 +15,7 @@
 #include "cli/GamesCommand.h"
 #include "cli/InfoCommand.h"
 #include "cli/Output.h"
+#include "cli/ScanCommand.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ int Main(int argc, char** argv) {
   commands.push_back(RegisterInfoCommand(app, global));
   commands.push_back(RegisterExportCommand(app, global));
   commands.push_back(RegisterFormatsCommand(app, global));
+  commands.push_back(RegisterScanCommand(app, global));
   commands.push_back(RegisterGamesCommand(app, global));
 
   try {

@@ -1,0 +1,30 @@
+// `scan GAME FOLDER [--json] [--documents DIR]`: scans FOLDER with the scan
+// rows of GAME (a command id such as 15228, or an INI key such as
+// PATH_RAYS_BQT) and prints the file tree the program shows for it: the
+// root, the categories and the file items with their type ids.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "cli/Command.h"
+#include "cli/Output.h"
+
+namespace CLI {
+class App;
+}
+
+namespace zentrova::cli {
+
+struct ScanOptions {
+  std::string game;
+  std::string folder;
+  std::string documents;  // empty: the user's documents folder
+  bool json = false;
+};
+
+Command RegisterScanCommand(CLI::App& app, const GlobalOptions& global);
+
+int RunScan(const ScanOptions& options, const GlobalOptions& global);
+
+}  // namespace zentrova::cli
