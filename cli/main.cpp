@@ -16,8 +16,28 @@
 #include "cli/InfoCommand.h"
 #include "cli/Output.h"
 #include "cli/ScanCommand.h"
+#include "package/zip/PackageKeys.h"
+#include "platform/FileSystemOps.h"
+#include "platform/Folders.h"
 
 namespace {
+
+// Loads the package keys: the file named on the command line (which must
+// load), or else keys.txt in the configuration folder when there is one.
+bool LoadKeyFile(const std::string& named, const zentrova::cli::GlobalOptions& global) {
+  using namespace zentrova;
+  std::string error;
+  if (!named.empty()) {
+    if (LoadPackageKeys(named.c_str(), &error)) return true;
+    cli::ReportError(global, "cannot load the key file " + named + ": " + error);
+    return false;
+  }
+  const std::string standard = platform::JoinPath(platform::ConfigFolder(), "keys.txt");
+  if (platform::IsRegularFile(standard) && !LoadPackageKeys(standard.c_str(), &error)) {
+    cli::ReportError(global, "ignoring the key file " + standard + ": " + error);
+  }
+  return true;
+}
 
 int Main(int argc, char** argv) {
   using namespace zentrova::cli;
@@ -28,6 +48,9 @@ int Main(int argc, char** argv) {
                        "Print the program version and exit");
   app.add_flag("-v,--verbose", global.verbose, "On failure, print the detail behind it (what, at which byte)");
   app.add_flag("--trace", global.trace, "Print every header field the readers parse, on stderr");
+  std::string keyFile;
+  app.add_option("--keys", keyFile,
+                 "Key file of enciphered package formats (default: keys.txt in the configuration folder, if any)");
   app.require_subcommand(1);
   // Global options may also follow the command: "info FILE --verbose".
   app.fallthrough();
@@ -47,6 +70,7 @@ int Main(int argc, char** argv) {
   }
 
   if (global.trace) InstallTraceSink();
+  if (!LoadKeyFile(keyFile, global)) return kExitFailure;
   for (const Command& command : commands) {
     if (command.subcommand->parsed()) return command.run();
   }

@@ -224,6 +224,27 @@ TEST(CliPictureInfo, ItemTextRelativeToAGameFolder) {
   EXPECT_THAT(font.out, HasSubstr("pictures: 6\n"));
 }
 
+TEST(CliPictureExport, PasswordFromTheKeyFile) {
+  ScratchFolder scratch;
+  const std::string bmp = SmallBmp(3, 2);
+  std::vector<test::ZipWriterEntry> entries(1);
+  entries[0].name = "locked.bmp";
+  entries[0].data.assign(bmp.begin(), bmp.end());
+  entries[0].password = "open sesame";
+  const std::string zip = scratch.WriteFile("pack.zip", AsString(test::WriteZip(entries)));
+  const std::string keys = scratch.WriteFile("keys.txt", "# test keys\nZipPassword = \"open sesame\"\n");
+
+  platform::ProcessResult locked = RunCli({"export", "-t", "11", zip, "--out", scratch.Path("a")});
+  EXPECT_EQ(locked.exitCode, 1);
+  platform::ProcessResult opened = RunCli({"--keys", keys, "export", "-t", "11", zip, "--out", scratch.Path("b")});
+  ASSERT_EQ(opened.exitCode, 0) << opened.err;
+  EXPECT_TRUE(platform::IsRegularFile(platform::JoinPath(scratch.Path("b"), "1-1.png")));
+
+  platform::ProcessResult missing = RunCli({"--keys", scratch.Path("none.txt"), "formats"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_THAT(missing.err, HasSubstr("cannot load the key file"));
+}
+
 TEST(CliFormats, ListsTypesWithTheirClasses) {
   platform::ProcessResult r = RunCli({"formats"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
