@@ -15,6 +15,7 @@
 #include "codecs/PngDecoder.h"
 #include "codecs/PpmDecoder.h"
 #include "codecs/TgaDecoder.h"
+#include "formats/mkf/MkfRleSprite.h"
 #include "output/BmpEncoder.h"
 #include "output/JpegEncoder.h"
 #include "output/PngEncoder.h"
@@ -37,7 +38,7 @@ constexpr std::array<CodecRow, kCodecTableRows> kRows{{
     {8, DecodePpm, nullptr, 0},  // PPM (binary P6)
     {9, DecodeDds, nullptr, 0},  // DDS
     {10, DecodeDib, nullptr, 0},  // bitmap without file header
-    {11, nullptr, nullptr, 0},
+    {11, DecodeMkfRleSprite, nullptr, 0},  // RLE sprite of the DOS game's MKF archives
     {12, nullptr, nullptr, 0},
     {13, nullptr, nullptr, 0},
     {14, nullptr, nullptr, 0},

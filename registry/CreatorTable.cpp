@@ -5,6 +5,7 @@
 
 #include "codecs/PicFormat.h"
 #include "codecs/PicFormatAll.h"
+#include "formats/mkf/SoftStarPic_MKF_QEBDOS.h"
 #include "package/PackageFilePic.h"
 #include "package/zip/ZipFile.h"
 #include "package/zip/ZipVariants.h"
@@ -32,6 +33,7 @@ constexpr std::array kRows{
     CreatorRow{9, Make<CPic_Format<kFormatDds, 0, CFileBase>>, "CPic_Format<9,0,CFileBase>"},
     CreatorRow{11, Make<CPackageFilePicDerived<CZipFile>>, "CPackageFilePicDerived<CZipFile>"},
     CreatorRow{kDetectByContentTypeId, Make<CPic_FormatAll>, "CPic_FormatAll"},
+    CreatorRow{13, Make<CSoftStarPic_MKF_QEBDOS>, "CSoftStarPic_MKF_QEBDOS"},
     CreatorRow{75, Make<CPic_Format<kFormatTga, 0, CFileBase>>, "CPic_Format<2,0,CFileBase>"},
     CreatorRow{93, Make<CPackageFilePicDerived<CZipFile>>, "CPackageFilePicDerived<CZipFile>"},
     CreatorRow{105, Make<CPackageFilePicDerived<CZipFile>>, "CPackageFilePicDerived<CZipFile>"},

@@ -12,6 +12,7 @@
 #include "codecs/PicFormat.h"
 #include "codecs/PicFormatAll.h"
 #include "codecs/PicFormatTestSupport.h"
+#include "core/ByteReader.h"
 #include "package/PackageFilePic.h"
 #include "package/zip/ZipFile.h"
 #include "registry/CreatorTable.h"
@@ -101,6 +102,7 @@ constexpr RowCase kRowCases[] = {
     {9, "CPic_Format<9,0,CFileBase>", kFormatDds, false},
     {11, "CPackageFilePicDerived<CZipFile>", kFormatPng, false},
     {12, "CPic_FormatAll", kFormatPng, false},  // detected from the content
+    {13, "CSoftStarPic_MKF_QEBDOS", 11, true},   // a one-sprite MKF archive (below)
     {75, "CPic_Format<2,0,CFileBase>", kFormatTga, false},
     {93, "CPackageFilePicDerived<CZipFile>", kFormatPng, false},
     {105, "CPackageFilePicDerived<CZipFile>", kFormatPng, false},
@@ -135,6 +137,28 @@ TEST_P(RegistryCreatorRow, OpensATinyFileWithItsDecoder) {
     ASSERT_NE(dynamic_cast<CPackageFilePic*>(pic.get()), nullptr);
     pic->CreateReader();
     EXPECT_NE(dynamic_cast<CZipFile*>(pic->reader.get()), nullptr);
+    return;
+  }
+
+  if (c.typeId == 13) {
+    // MKF archives of the DOS game: "BALL.MKF" holds single sprites (four
+    // skipped bytes, then the sprite); the palette file lies beside it.
+    MagicCodecs codecs{c.formatId};
+    const std::vector<uint8_t> sprite = test::WithPrefix({0, 0, 0, 0}, MagicImage(c.formatId));
+    std::vector<uint8_t> archive(8);
+    StoreU32le(archive.data(), 8);
+    StoreU32le(archive.data() + 4, static_cast<uint32_t>(8 + sprite.size()));
+    archive.insert(archive.end(), sprite.begin(), sprite.end());
+    std::unique_ptr<CGamePic> pic = CreatePictureSource(c.typeId);
+    test::MemoryFileSystem files;
+    files.Add("/game/BALL.MKF", archive);
+    files.Add("/game/PAT.MKF", std::vector<uint8_t>(40 + 768));
+    test::UseMemoryFiles(*pic, files);
+    ASSERT_EQ(pic->OpenFile("/game/BALL.MKF"), 1);
+    ASSERT_EQ(pic->Init(nullptr), 1);
+    ASSERT_NE(pic->LoadPicture(0, 0), nullptr) << pic->errorDetail.ToString();
+    EXPECT_EQ(MagicLog().formatId, c.formatId);
+    EXPECT_EQ(MagicLog().fromMemory, c.readsWholeEntry);
     return;
   }
 

@@ -1,0 +1,278 @@
+// The YJ_1 decompressor (stream layout in Yj1.h).
+#include "formats/mkf/Yj1.h"
+
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "core/Diagnostics.h"
+
+namespace zentrova {
+
+namespace {
+
+constexpr const char* kName = "YJ_1";
+constexpr uint32_t kBlockHeaderBytes = 4;
+constexpr uint32_t kParameterBytes = 24;  // block header + parameter tables
+constexpr unsigned kMaxFieldWidth = 16;
+
+uint16_t Load16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t Load32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+bool Fail(uint64_t offset, const std::string& what) {
+  ReportFailureAt(kName, offset, what);
+  return false;
+}
+
+// The bits of a block: little-endian u16 words, each taken from bit 15
+// down. A word is read only when one of its bits is needed, and never from
+// beyond `end`.
+class WordBits {
+ public:
+  WordBits(const uint8_t* data, uint32_t position, uint32_t end) : data_(data), position_(position), end_(end) {}
+
+  uint32_t position() const { return position_; }
+
+  // A field of `width` bits (0 to 16), most significant bit first.
+  bool Field(unsigned width, uint32_t& value) {
+    while (held_ < width) {
+      if (end_ - position_ < 2) return false;
+      held_bits_ = held_bits_ << 16 | Load16(data_ + position_);
+      position_ += 2;
+      held_ += 16;
+    }
+    held_ -= width;
+    value = static_cast<uint32_t>(held_bits_ >> held_) & ((1u << width) - 1u);
+    return true;
+  }
+
+  bool Bit(uint32_t& bit) { return Field(1, bit); }
+
+ private:
+  const uint8_t* data_;
+  uint32_t position_;
+  uint32_t end_;
+  uint64_t held_bits_ = 0;  // the low `held_` bits are still unread
+  unsigned held_ = 0;
+};
+
+struct LiteralTree {
+  uint32_t nodeCount = 0;
+  std::array<std::array<uint8_t, 2>, 256> child{};
+  std::array<std::array<bool, 2>, 256> isNode{};
+};
+
+struct BlockParameters {
+  std::array<uint32_t, 4> length{};        // L[0..3]
+  std::array<uint8_t, 4> distanceWidth{};  // D[0..3]
+  std::array<uint8_t, 4> lengthWidth{};    // R[1..3] (R[0] unused)
+  std::array<uint8_t, 4> countWidth{};     // C[1..3] (C[0] unused)
+  uint32_t countOne = 0;                   // K1
+  uint32_t countZero = 0;                  // K0
+};
+
+// Decodes one compressed block into destination[blockStart, blockEnd).
+class BlockDecoder {
+ public:
+  BlockDecoder(const LiteralTree& tree, const BlockParameters& parameters, WordBits& bits, uint8_t* destination,
+               uint32_t blockStart, uint32_t blockEnd)
+      : tree_(tree), p_(parameters), bits_(bits), out_(destination), position_(blockStart), end_(blockEnd) {}
+
+  bool Run() {
+    for (;;) {
+      uint32_t literals = 0;
+      if (!Count(literals)) return false;
+      if (literals == 0) return true;
+      for (uint32_t i = 0; i < literals; ++i) {
+        if (!Literal()) return false;
+      }
+      uint32_t matches = 0;
+      if (!Count(matches)) return false;
+      if (matches == 0) return true;
+      for (uint32_t i = 0; i < matches; ++i) {
+        if (!Match()) return false;
+      }
+    }
+  }
+
+ private:
+  bool Field(unsigned width, uint32_t& value) {
+    if (width == 0 || width > kMaxFieldWidth) {
+      return Fail(bits_.position(), "field width " + std::to_string(width) + " outside 1 to 16");
+    }
+    return Read(width, value);
+  }
+
+  bool Read(unsigned width, uint32_t& value) {
+    if (!bits_.Field(width, value)) return Fail(bits_.position(), "bit stream ends early");
+    return true;
+  }
+
+  bool Count(uint32_t& count) {
+    uint32_t bit = 0;
+    if (!Read(1, bit)) return false;
+    if (bit == 1) {
+      count = p_.countOne;
+      return true;
+    }
+    uint32_t selector = 0;
+    if (!Read(2, selector)) return false;
+    if (selector == 0) {
+      count = p_.countZero;
+      return true;
+    }
+    return Field(p_.countWidth[selector], count);
+  }
+
+  bool Literal() {
+    if (tree_.nodeCount == 0) return Fail(bits_.position(), "literal without a literal tree");
+    uint32_t node = 0;
+    for (;;) {
+      uint32_t bit = 0;
+      if (!Read(1, bit)) return false;
+      const uint8_t next = tree_.child[node][bit];
+      if (!tree_.isNode[node][bit]) {
+        if (position_ >= end_) return Fail(bits_.position(), "block produces more bytes than its length");
+        out_[position_++] = next;
+        return true;
+      }
+      node = next;
+    }
+  }
+
+  bool Match() {
+    uint32_t selector = 0;
+    uint32_t length = 0;
+    if (!Read(2, selector)) return false;
+    if (selector == 0) {
+      length = p_.length[0];
+    } else {
+      uint32_t explicitLength = 0;
+      if (!Read(1, explicitLength)) return false;
+      if (explicitLength == 0) {
+        length = p_.length[selector];
+      } else if (!Field(p_.lengthWidth[selector], length)) {
+        return false;
+      }
+    }
+    uint32_t distanceSelector = 0;
+    uint32_t distance = 0;
+    if (!Read(2, distanceSelector) || !Field(p_.distanceWidth[distanceSelector], distance)) return false;
+    if (distance == 0) return Fail(bits_.position(), "match distance 0");
+    if (distance > position_) return Fail(bits_.position(), "match reaches before the start of the output");
+    if (length > end_ - position_) return Fail(bits_.position(), "block produces more bytes than its length");
+    uint8_t* to = out_ + position_;
+    const uint8_t* from = to - distance;
+    for (uint32_t k = 0; k < length; ++k) to[k] = from[k];
+    position_ += length;
+    return true;
+  }
+
+  const LiteralTree& tree_;
+  const BlockParameters& p_;
+  WordBits& bits_;
+  uint8_t* out_;
+  uint32_t position_;
+  uint32_t end_;
+};
+
+// Reads the tree behind the 16-byte header; false when it does not fit in
+// the stream or a child names a node the tree does not have.
+bool ReadTree(const uint8_t* data, uint32_t end, uint8_t nodeCount, LiteralTree& tree, uint32_t& next) {
+  const uint32_t childBytes = 2u * nodeCount;
+  const uint32_t flagBytes = 2u * ((nodeCount + 7u) / 8u);
+  if (end - kYj1HeaderBytes < childBytes + flagBytes) return Fail(kYj1HeaderBytes, "literal tree beyond the stream");
+  tree.nodeCount = nodeCount;
+  const uint8_t* children = data + kYj1HeaderBytes;
+  const uint8_t* flags = children + childBytes;
+  for (uint32_t i = 0; i < nodeCount; ++i) {
+    const uint16_t word = Load16(flags + 2 * (i / 8));
+    for (uint32_t b = 0; b < 2; ++b) {
+      const unsigned shift = 15u - 2u * (i % 8u) - b;
+      tree.child[i][b] = children[2 * i + b];
+      tree.isNode[i][b] = ((word >> shift) & 1u) != 0;
+      if (tree.isNode[i][b] && tree.child[i][b] >= nodeCount) {
+        return Fail(kYj1HeaderBytes + 2 * i + b, "tree child names node " + std::to_string(tree.child[i][b]) +
+                                                     " of " + std::to_string(nodeCount));
+      }
+    }
+  }
+  next = kYj1HeaderBytes + childBytes + flagBytes;
+  return true;
+}
+
+BlockParameters ReadParameters(const uint8_t* block) {
+  BlockParameters p;
+  for (int i = 0; i < 4; ++i) p.length[i] = Load16(block + 4 + 2 * i);
+  for (int i = 0; i < 4; ++i) p.distanceWidth[i] = block[12 + i];
+  for (int i = 1; i < 4; ++i) p.lengthWidth[i] = block[15 + i];
+  for (int i = 1; i < 4; ++i) p.countWidth[i] = block[18 + i];
+  p.countOne = block[22];
+  p.countZero = block[23];
+  return p;
+}
+
+}  // namespace
+
+bool IsYj1Stream(const uint8_t* data, uint32_t length) {
+  return data != nullptr && length >= 4 && std::memcmp(data, "YJ_1", 4) == 0;
+}
+
+bool ReadYj1Header(const uint8_t* data, uint32_t length, Yj1Header& header) {
+  if (!IsYj1Stream(data, length) || length < kYj1HeaderBytes) return false;
+  header.unpackedSize = Load32(data + 4);
+  header.packedSize = Load32(data + 8);
+  header.blockCount = Load16(data + 12);
+  header.nodeCount = data[15];
+  return true;
+}
+
+bool DecompressYJ1(const uint8_t* source, uint32_t sourceLength, uint8_t* destination, uint32_t destinationLength) {
+  Yj1Header header;
+  if (!ReadYj1Header(source, sourceLength, header)) return Fail(0, "no YJ_1 header");
+  if (header.packedSize > sourceLength || header.packedSize < kYj1HeaderBytes) {
+    return Fail(8, "compressed size " + std::to_string(header.packedSize) + " outside the " +
+                       std::to_string(sourceLength) + " bytes of the stream");
+  }
+  if (header.unpackedSize > destinationLength || (destination == nullptr && header.unpackedSize != 0)) {
+    return Fail(4, "uncompressed size beyond the destination");
+  }
+  const uint32_t end = header.packedSize;
+
+  LiteralTree tree;
+  uint32_t position = 0;
+  if (!ReadTree(source, end, header.nodeCount, tree, position)) return false;
+
+  uint32_t output = 0;
+  for (uint32_t block = 0; block < header.blockCount; ++block) {
+    if (end - position < kBlockHeaderBytes) return Fail(position, "block header beyond the stream");
+    const uint32_t length = Load16(source + position);
+    const uint32_t packed = Load16(source + position + 2);
+    if (length > header.unpackedSize - output) {
+      return Fail(position, "blocks add up to more than the uncompressed size");
+    }
+    if (packed == 0) {
+      if (end - position - kBlockHeaderBytes < length) return Fail(position, "stored block beyond the stream");
+      if (length != 0) std::memcpy(destination + output, source + position + kBlockHeaderBytes, length);
+      position += kBlockHeaderBytes + length;
+    } else {
+      if (packed < kParameterBytes) return Fail(position, "compressed block shorter than its parameters");
+      if (end - position < packed) return Fail(position, "compressed block beyond the stream");
+      const BlockParameters parameters = ReadParameters(source + position);
+      WordBits bits(source, position + kParameterBytes, end);
+      BlockDecoder decoder(tree, parameters, bits, destination, output, output + length);
+      if (!decoder.Run()) return false;
+      position += packed;
+    }
+    output += length;
+  }
+  if (output != header.unpackedSize) {
+    return Fail(position, "blocks add up to " + std::to_string(output) + " of " +
+                              std::to_string(header.unpackedSize) + " bytes");
+  }
+  return true;
+}
+
+}  // namespace zentrova
