@@ -1,7 +1,12 @@
 #include "package/PackageFilePic.h"
 
 #include <array>
+#include <cstring>
+#include <limits>
 
+#include "formats/odin/ShpInfo.h"
+#include "output/ShpEncoder.h"
+#include "package/EntryReplacement.h"
 #include "picture/CodecTable.h"
 #include "platform/PathResolver.h"
 
@@ -113,6 +118,148 @@ uint64_t CPackageFilePic::GetFrameDataOffset(uint32_t picture, int32_t) {
 uint32_t CPackageFilePic::GetFrameDataSize(uint32_t picture, int32_t) {
   const uint32_t entry = EntryOfPicture(picture);
   return reader && entry != kNoEntry ? reader->EntrySize(entry) : 0;
+}
+
+// ---- replacing entries ----------------------------------------------------
+
+namespace {
+
+using ShpInfo = CImage_Odin_SHP::SHPInfo;
+
+uint32_t ReadWord(const uint8_t* bytes, uint32_t offset) {
+  return uint32_t(bytes[offset]) | uint32_t(bytes[offset + 1]) << 8 | uint32_t(bytes[offset + 2]) << 16 |
+         uint32_t(bytes[offset + 3]) << 24;
+}
+
+void WriteWord(uint8_t* bytes, uint32_t offset, uint32_t value) {
+  for (uint32_t i = 0; i < 4; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+}  // namespace
+
+uint32_t CPackageFilePic::LargestShpSize(int32_t width, int32_t height) {
+  if (width < 0) return 0;
+  const uint64_t rows = height < 0 ? uint64_t(-int64_t{height}) : uint64_t(height);
+  const uint64_t size = CImage_Odin_SHP::kHeaderSize + 2 * rows * (uint64_t(width) + 5);
+  return size <= uint64_t(std::numeric_limits<int32_t>::max()) ? static_cast<uint32_t>(size) : 0;
+}
+
+bool CPackageFilePic::ImportsRawFile(const ImportEntry& entry) {
+  return FormatOfPicture(static_cast<uint32_t>(entry.picture)) == kFormatShp && entry.formatId == kFormatShp;
+}
+
+bool CPackageFilePic::CheckImport(const FrameHeader& image, const ImportEntry& entry) {
+  if (FormatOfPicture(static_cast<uint32_t>(entry.picture)) == kFormatShp && !frameRecord.extra) {
+    Fail(kPicImportNotSupported, "an SHP entry can only be replaced after it was shown with its header");
+    return false;
+  }
+  return CGamePic::CheckImport(image, entry);
+}
+
+bool CPackageFilePic::PrepareImport(PixelBuffer& pixels, FrameHeader& image, const ImportEntry& entry) {
+  if (ImportsRawFile(entry)) {
+    // The stored sprite's words A and B and its pixel kind go into the new
+    // file; its offsets too when the new sprite has the stored one's size.
+    const auto* stored = dynamic_cast<const ShpInfo*>(entry.extra.get());
+    if (stored != nullptr && pixels && image.bmiHeader.biSizeImage >= CImage_Odin_SHP::kHeaderSize) {
+      uint8_t* file = pixels.get();
+      for (uint32_t offset : {CImage_Odin_SHP::kOffsetWordA, CImage_Odin_SHP::kOffsetWordB,
+                              CImage_Odin_SHP::kOffsetPixelKind}) {
+        WriteWord(file, offset, stored->Word(offset));
+      }
+      if (ReadWord(file, CImage_Odin_SHP::kOffsetWidth) == stored->Word(CImage_Odin_SHP::kOffsetWidth) &&
+          ReadWord(file, CImage_Odin_SHP::kOffsetHeight) == stored->Word(CImage_Odin_SHP::kOffsetHeight)) {
+        WriteWord(file, CImage_Odin_SHP::kOffsetX, stored->Word(CImage_Odin_SHP::kOffsetX));
+        WriteWord(file, CImage_Odin_SHP::kOffsetY, stored->Word(CImage_Odin_SHP::kOffsetY));
+      }
+    }
+    return true;
+  }
+  if (FormatOfPicture(static_cast<uint32_t>(entry.picture)) != entry.formatId && image.bmiHeader.biBitCount == 8 &&
+      pixels) {
+    FlipRows(image, pixels.get());
+  }
+  return true;
+}
+
+bool CPackageFilePic::WriteImport(const uint8_t* pixels, const FrameHeader& image, const ImportEntry& entry) {
+  const auto picture = static_cast<uint32_t>(entry.picture);
+  if (FormatOfPicture(picture) != kFormatShp || ImportsRawFile(entry)) {
+    return CGamePic::WriteImport(pixels, image, entry);
+  }
+  const uint16_t bits = image.bmiHeader.biBitCount;
+  if (bits != 16 && bits != 24) {
+    Fail(kPicImportDepth, "an SHP entry takes 16- or 24-bit images only");
+    return false;
+  }
+  if (!reader || !reader->file || pixels == nullptr) {
+    Fail(kPicUnknownError, "no file is open for writing");
+    return false;
+  }
+  // The encoder takes writable buffers; the caller's pixels stay untouched.
+  const uint64_t length = ImageSize(image);
+  PixelBuffer copy = AllocatePixels(length);
+  if (!copy) {
+    Fail(kPicUnknownError, "no memory for the frame");
+    return false;
+  }
+  std::memcpy(copy.get(), pixels, static_cast<size_t>(length));
+  FrameHeader frame = image;
+  if (EncodeShp(*reader->file, GetFrameDataOffset(picture, entry.frame), copy.get(), frame, entry.extra.get()) != 1) {
+    Fail(kPicUnknownError, "the frame could not be written as SHP");
+    return false;
+  }
+  return true;
+}
+
+bool CPackageFilePic::IsDepthCompatible(uint16_t currentBits, uint16_t importedBits, const ImportEntry& entry) {
+  if (FormatOfPicture(static_cast<uint32_t>(entry.picture)) != kFormatShp) return currentBits == importedBits;
+  return ImportsRawFile(entry) || importedBits == 16 || importedBits == 24;
+}
+
+bool CPackageFilePic::RequiresSameSize(uint32_t picture, int32_t) { return FormatOfPicture(picture) != kFormatShp; }
+
+bool CPackageFilePic::AcceptsAnyRowWidth(uint32_t picture, int32_t) { return FormatOfPicture(picture) == kFormatShp; }
+
+bool CPackageFilePic::CompleteImportEntry(ImportEntry& entry, const FrameHeader& image) {
+  if (FormatOfPicture(static_cast<uint32_t>(entry.picture)) != kFormatShp || ImportsRawFile(entry)) return true;
+  const uint32_t size = LargestShpSize(image.bmiHeader.biWidth, image.bmiHeader.biHeight);
+  if (size == 0) {
+    Fail(kPicImportWidth, "the image is too large for an SHP entry");
+    return false;
+  }
+  entry.storedSize = static_cast<int32_t>(size);
+  entry.size = static_cast<int32_t>(size);
+  return true;
+}
+
+std::vector<EntryChange> CPackageFilePic::PendingImportChanges() const {
+  std::vector<EntryChange> changes;
+  for (const ImportEntry& entry : pendingImports) {
+    EntryChange change;
+    change.entry = EntryOfPicture(static_cast<uint32_t>(entry.picture));
+    change.newStoredSize = static_cast<uint32_t>(std::max(entry.storedSize, 0));
+    change.newUnpackedSize = static_cast<uint32_t>(std::max(entry.size, 0));
+    changes.push_back(change);
+  }
+  return changes;
+}
+
+bool CPackageFilePic::SaveImports() {
+  if (!reader) {
+    Fail(kPicUnknownError, "no package is open");
+    return false;
+  }
+  Fail(kPicOk);
+  const SaveStatus status = RelayoutThroughWorkingCopy(
+      *reader, PendingImportChanges(), [this](CFileBase&) { return WritePendingImports(false); });
+  if (status != SaveStatus::Saved) {
+    // A failed frame write has set its own code; otherwise say why.
+    if (errorCode == kPicOk) Fail(kPicUnknownError, "the package could not be rewritten; it was left as it was");
+    return false;
+  }
+  pendingImports.clear();
+  return true;
 }
 
 }  // namespace zentrova

@@ -64,6 +64,10 @@ class CGamePic {
   virtual bool ImportsRawFile(const ImportEntry& entry);
   virtual bool CompleteImportEntry(ImportEntry& entry, const FrameHeader& header);
   virtual bool CommitImports();
+  // Saves every pending import into the file: CommitImports, then each
+  // frame written in list order (WritePendingImports). A source whose save
+  // must be all-or-nothing (a package, whose entries move) overrides this.
+  virtual bool SaveImports();
   virtual bool IsAnimation(uint32_t picture);
   virtual bool DeliversAllFrames(uint32_t picture);
   virtual uint64_t GetFrameDataOffset(uint32_t picture, int32_t frame);
@@ -102,6 +106,11 @@ class CGamePic {
   // that entry and the later ones stay pending and the result is false.
   bool ApplyImports();
   bool LoadImportImage(const ImportEntry& entry, PixelBuffer& pixels, FrameHeader& header, bool alwaysDecode);
+  // Writes the pending imports in list order. With `removeWritten` each
+  // entry leaves the list once written, so after a failure the list holds
+  // exactly what is still unwritten; without it the list is left as it is
+  // (for saves that are undone as a whole on failure).
+  bool WritePendingImports(bool removeWritten);
 
   // Sets errorCode and the failure detail together.
   void Fail(int32_t code, std::string_view what = {});

@@ -6,6 +6,7 @@
 // image file is read twice: once header-only to check it, once in full when
 // it is written. Imported images are always handled bottom-up.
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -226,22 +227,27 @@ bool CGamePic::ApplyImports() {
     return false;
   }
   if (pendingImports.empty()) return true;
-  if (!CommitImports()) return false;
+  if (!SaveImports()) return false;
+  Fail(kPicOk);
+  return true;
+}
 
-  // Entries are removed as they are written; on the first failure the call
-  // stops, and that entry and the ones after it stay pending, so nothing the
-  // user asked for disappears unwritten.
-  while (!pendingImports.empty()) {
-    const ImportEntry& entry = pendingImports.front();
+bool CGamePic::SaveImports() { return CommitImports() && WritePendingImports(true); }
+
+bool CGamePic::WritePendingImports(bool removeWritten) {
+  // On the first failure the call stops; with removeWritten, that entry and
+  // the ones after it stay pending, so nothing the user asked for
+  // disappears unwritten.
+  for (auto it = pendingImports.begin(); it != pendingImports.end();) {
+    const ImportEntry& entry = *it;
     PixelBuffer pixels;
     FrameHeader image;
     if (!LoadImportImage(entry, pixels, image, false)) return false;
     if (!PrepareImport(pixels, image, entry) || !WriteImport(pixels.get(), image, entry)) return false;
     pixels.reset();
     if (reader) reader->OnEntryChanged(static_cast<uint32_t>(entry.picture), entry.path.c_str());
-    pendingImports.pop_front();
+    it = removeWritten ? pendingImports.erase(it) : std::next(it);
   }
-  Fail(kPicOk);
   return true;
 }
 
