@@ -17,7 +17,12 @@ PACKAGES=(
   libcli11-dev nlohmann-json3-dev
   # Sample and fixture generation
   python3 python3-pil imagemagick zip unzip
-  # Desktop program (Qt 6): added together with the desktop shell.
+  # Desktop program: Qt 6 Widgets and Qt Test, the language-pack tools,
+  # Qt's own translations (standard buttons), the X11 platform plugin and
+  # OpenGL headers, a virtual X server for the screenshot test, and CJK
+  # fonts for the Chinese interface texts
+  qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
+  qt6-qpa-plugins libgl-dev xvfb xauth fonts-noto-cjk
 )
 
 is_installed() {

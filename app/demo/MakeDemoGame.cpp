@@ -1,0 +1,63 @@
+// Host tool of the build: writes the demo game folder that the desktop
+// program opens out of the box.
+//   make_demo_game FOLDER
+// FOLDER receives the DOS game's MKF archives (open it as command 2550) and
+// pictures in the standard formats with a ZIP package (commands 15055 and
+// 15053 list them); each game's scan rows pick out their own files. Every
+// picture is drawn here, so the folder holds nothing copied from any game.
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <map>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/demo/DosGameFiles.h"
+#include "app/demo/StandardPictures.h"
+#include "platform/FileSystemOps.h"
+#include "platform/NativeFile.h"
+
+namespace {
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& data) {
+  std::error_code error;
+  auto file = zentrova::platform::NativeFile::Open(path, zentrova::platform::Access::Write,
+                                                   zentrova::platform::Disposition::CreateTruncate, error);
+  if (!file) {
+    std::fprintf(stderr, "make_demo_game: cannot create %s: %s\n", path.c_str(), error.message().c_str());
+    return false;
+  }
+  if (file->WriteAt(0, data.data(), data.size()) != data.size()) {
+    std::fprintf(stderr, "make_demo_game: cannot write %s: %s\n", path.c_str(), file->error().message().c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_demo_game FOLDER\n");
+    return 2;
+  }
+  const std::string folder = argv[1];
+  try {
+    std::error_code error;
+    if (!zentrova::platform::CreateDirectories(folder, error)) {
+      std::fprintf(stderr, "make_demo_game: cannot create %s: %s\n", folder.c_str(), error.message().c_str());
+      return 1;
+    }
+    std::map<std::string, std::vector<uint8_t>> files = zentrova::demo::BuildDosGameFiles();
+    files.merge(zentrova::demo::BuildStandardPictures());
+    for (const auto& [name, data] : files) {
+      if (!WriteFile(zentrova::platform::JoinPath(folder, name), data)) return 1;
+    }
+    std::printf("make_demo_game: %zu files in %s\n", files.size(), folder.c_str());
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "make_demo_game: %s\n", e.what());
+    return 1;
+  }
+}
