@@ -12,17 +12,15 @@
 //   --size=N     width and height (default 4096)
 //   --rounds=N   rounds (default 3)
 //   --check      exit 1 when a goal is missed or a tool is missing
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
-#include "platform/Clock.h"
+#include "bench/support/BenchSupport.h"
 #include "platform/FileSystemOps.h"
 #include "platform/Process.h"
 
@@ -31,7 +29,7 @@ namespace {
 
 struct Settings {
   uint64_t size = 4096;
-  int rounds = 3;
+  uint64_t rounds = 3;
   bool check = false;
 };
 
@@ -72,20 +70,12 @@ img.save(folder + "/in.pcx")
 constexpr const char* kPillowConvert = "import sys\nfrom PIL import Image\nImage.open(sys.argv[1]).save(sys.argv[2])\n";
 
 std::optional<double> TimeRun(const std::vector<std::string>& argv) {
-  platform::Stopwatch watch;
-  std::optional<platform::ProcessResult> result = platform::RunProcess(argv);
-  const double seconds = static_cast<double>(watch.ElapsedNanoseconds()) / 1e9;
-  if (!result || result->exitCode != 0) {
-    std::fprintf(stderr, "%s failed: %s\n", argv[0].c_str(), result ? result->err.c_str() : "did not start");
+  const bench::TimedProcess run = bench::RunTimed(argv);
+  if (!run.ok()) {
+    std::fprintf(stderr, "%s failed: %s\n", argv[0].c_str(), run.result ? run.result->err.c_str() : "did not start");
     return std::nullopt;
   }
-  return seconds;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  return run.seconds;
 }
 
 void BM_ConvertToPng(benchmark::State& state, Input input, std::string folder) {
@@ -116,50 +106,11 @@ void BM_ConvertToPng(benchmark::State& state, Input input, std::string folder) {
     state.SetIterationTime(times[0].back());
     ++round;
   }
-  Result result{input.extension, Median(times[0]), Median(times[1]), Median(times[2])};
+  Result result{input.extension, bench::Median(times[0]), bench::Median(times[1]), bench::Median(times[2])};
   state.counters["ours_ms"] = result.ours * 1e3;
   state.counters["convert_ratio"] = result.convert / result.ours;
   state.counters["pillow_ratio"] = result.pillow / result.ours;
   g_results.push_back(result);
-}
-
-std::optional<uint64_t> ParseCount(std::string_view text) {
-  if (text.empty() || text.size() > 9) return std::nullopt;
-  uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<uint64_t>(c - '0');
-  }
-  return value;
-}
-
-bool ParseOwnFlags(int& argc, char** argv) {
-  int kept = 1;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (arg.substr(0, 7) == "--size=") {
-      std::optional<uint64_t> size = ParseCount(arg.substr(7));
-      if (!size || *size < 16 || *size > 16384) {
-        std::fprintf(stderr, "bad --size value (16 to 16384)\n");
-        return false;
-      }
-      g_settings.size = *size;
-    } else if (arg.substr(0, 9) == "--rounds=") {
-      std::optional<uint64_t> rounds = ParseCount(arg.substr(9));
-      if (!rounds || *rounds == 0 || *rounds > 100) {
-        std::fprintf(stderr, "bad --rounds value (1 to 100)\n");
-        return false;
-      }
-      g_settings.rounds = static_cast<int>(*rounds);
-    } else if (arg == "--check") {
-      g_settings.check = true;
-    } else {
-      argv[kept++] = argv[i];
-    }
-  }
-  argc = kept;
-  argv[argc] = nullptr;
-  return true;
 }
 
 }  // namespace
@@ -167,12 +118,15 @@ bool ParseOwnFlags(int& argc, char** argv) {
 
 int main(int argc, char** argv) {
   using namespace zentrova;
-  if (!ParseOwnFlags(argc, argv)) return 2;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+  bench::OwnFlags flags;
+  flags.Count("--size", 16, 16384, g_settings.size)
+      .Count("--rounds", 1, 100, g_settings.rounds)
+      .Switch("--check", g_settings.check);
+  if (!bench::Initialize(argc, argv, flags)) return 2;
 
-  const std::string folder = platform::MakeTemporaryFolder("zentrova-bench");
-  if (folder.empty()) {
+  bench::ScratchFolder scratch;
+  const std::string& folder = scratch.path();
+  if (!scratch.ok()) {
     std::fprintf(stderr, "cannot create a temporary folder\n");
     return 1;
   }
@@ -183,20 +137,14 @@ int main(int argc, char** argv) {
   if (!written || written->exitCode != 0) {
     std::fprintf(stderr, "cannot write the inputs (Python 3 with Pillow needed): %s\n",
                  written ? written->err.c_str() : "did not start");
-    platform::RemoveAll(folder);
     return g_settings.check ? 1 : 0;
   }
 
   for (const Input& input : kInputs) {
-    benchmark::RegisterBenchmark((std::string("BM_ConvertToPng/") + input.extension).c_str(), BM_ConvertToPng, input,
-                                 folder)
-        ->Iterations(g_settings.rounds)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
+    const std::string name = std::string("BM_ConvertToPng/") + input.extension;
+    bench::AsRounds(benchmark::RegisterBenchmark(name.c_str(), BM_ConvertToPng, input, folder), g_settings.rounds);
   }
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  platform::RemoveAll(folder);
+  bench::RunBenchmarks();
 
   bool met = !g_failed && g_results.size() == std::size(kInputs);
   for (const Result& r : g_results) {

@@ -13,21 +13,15 @@
 // Flags (before the Google Benchmark flags):
 //   --mib=N   size of the unpacked data in MiB (default 64)
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <functional>
-#include <initializer_list>
 #include <map>
-#include <memory>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include "bench/support/BenchSupport.h"
 #include "package/Inflate.h"
 #include "package/Lha.h"
 #include "package/Lzp2.h"
@@ -43,10 +37,10 @@ namespace {
 namespace zt = zentrova::test;
 using Bytes = std::vector<uint8_t>;
 
-size_t g_bytes = size_t{64} << 20;
+uint64_t g_mib = 64;
 
 const Bytes& Original() {
-  static const Bytes data = zt::MixedData(g_bytes, 2024);
+  static const Bytes data = zt::MixedData(static_cast<size_t>(g_mib) << 20, 2024);
   return data;
 }
 
@@ -85,24 +79,8 @@ const Bytes& Packed(const std::string& format) {
   return cache.emplace(format, std::move(packed)).first->second;
 }
 
-using Decoder = std::function<bool(const Bytes& packed, uint8_t* out, uint32_t outLength)>;
-
-void RunDecoder(benchmark::State& state, const std::string& format, const Decoder& decode) {
-  const Bytes& data = Original();
-  const Bytes& packed = Packed(format);
-  const auto length = static_cast<uint32_t>(data.size());
-  auto out = std::make_unique<uint8_t[]>(length);
-  if (packed.empty() || !decode(packed, out.get(), length) || std::memcmp(out.get(), data.data(), length) != 0) {
-    state.SkipWithError("the stream does not decode to the original data");
-    return;
-  }
-  for (auto _ : state) {
-    const bool ok = decode(packed, out.get(), length);
-    benchmark::DoNotOptimize(ok);
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(length));
-  state.counters["ratio"] = static_cast<double>(packed.size()) / static_cast<double>(length);
+void RunDecoder(benchmark::State& state, const std::string& format, const bench::Decoder& decode) {
+  bench::RunDecoder(state, Original(), Packed(format), decode);
 }
 
 uint32_t Size(const Bytes& bytes) { return static_cast<uint32_t>(bytes.size()); }
@@ -155,50 +133,22 @@ void BM_Lzp2Decode(benchmark::State& state) {
   });
 }
 
-// Takes this program's own flags out of argv; false on a bad value.
-bool ParseOwnFlags(int& argc, char** argv) {
-  int kept = 1;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg.substr(0, 6) == "--mib=") {
-      const std::string value(arg.substr(6));
-      char* end = nullptr;
-      const unsigned long mib = std::strtoul(value.c_str(), &end, 10);
-      if (value.empty() || *end != '\0' || mib == 0 || mib > 2048) {
-        std::fprintf(stderr, "bad --mib value (1 to 2048)\n");
-        return false;
-      }
-      g_bytes = static_cast<size_t>(mib) << 20;
-    } else {
-      argv[kept++] = argv[i];
-    }
-  }
-  argc = kept;
-  argv[argc] = nullptr;
-  return true;
-}
-
 }  // namespace
 }  // namespace zentrova
 
 int main(int argc, char** argv) {
   using namespace zentrova;
-  if (!ParseOwnFlags(argc, argv)) return 2;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
-  for (const auto& [name, function] : std::initializer_list<std::pair<const char*, void (*)(benchmark::State&)>>{
-           {"BM_InflateZlib", BM_InflateZlib},
-           {"BM_InflateRaw", BM_InflateRaw},
-           {"BM_LzssDecode", BM_LzssDecode},
-           {"BM_LzssRunDecode", BM_LzssRunDecode},
-           {"BM_LzssHeaderDecode", BM_LzssHeaderDecode},
-           {"BM_LhaDecodeLh5", BM_LhaDecodeLh5},
-           {"BM_LhaDecodeLh7", BM_LhaDecodeLh7},
-           {"BM_Lzp2Decode", BM_Lzp2Decode},
-       }) {
-    benchmark::RegisterBenchmark(name, function)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  if (!bench::Initialize(argc, argv, bench::OwnFlags().Count("--mib", 1, 2048, g_mib))) return 2;
+  bench::RegisterDecoders({
+      {"BM_InflateZlib", BM_InflateZlib},
+      {"BM_InflateRaw", BM_InflateRaw},
+      {"BM_LzssDecode", BM_LzssDecode},
+      {"BM_LzssRunDecode", BM_LzssRunDecode},
+      {"BM_LzssHeaderDecode", BM_LzssHeaderDecode},
+      {"BM_LhaDecodeLh5", BM_LhaDecodeLh5},
+      {"BM_LhaDecodeLh7", BM_LhaDecodeLh7},
+      {"BM_Lzp2Decode", BM_Lzp2Decode},
+  });
+  bench::RunBenchmarks();
   return 0;
 }

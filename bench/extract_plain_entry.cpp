@@ -16,16 +16,14 @@
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/BenchSupport.h"
 #include "file/AbstractFile.h"
 #include "file/FileSystem.h"
 #include "package/FileBase.h"
@@ -37,14 +35,14 @@
 namespace zentrova {
 namespace {
 
-constexpr uint64_t kMiB = 1024 * 1024;
+using bench::kMiB;
 constexpr double kMinRatio = 0.8;
 constexpr uint64_t kMaxPeakResident = 32 * kMiB;
 constexpr uint32_t kWritePiece = 4 * kMiB;
 
 struct Settings {
   uint64_t bytes = 1024 * kMiB;
-  int rounds = 5;
+  uint64_t rounds = 5;
   bool check = false;
 };
 
@@ -93,151 +91,62 @@ std::optional<double> TimeExtract(const std::string& package, const std::string&
     if (!out) return std::nullopt;
     if (ExtractEntryTo(reader, 0, *out) != size) return std::nullopt;
   }
-  const double seconds = static_cast<double>(watch.ElapsedNanoseconds()) / 1e9;
+  const double seconds = bench::SecondsSince(watch);
   if (platform::FileSize(output) != size) return std::nullopt;
   return seconds;
 }
 
 std::optional<double> TimeCp(const std::string& package, const std::string& output, uint64_t size) {
-  platform::Stopwatch watch;
-  std::optional<platform::ProcessResult> result = platform::RunProcess({"cp", package, output});
-  const double seconds = static_cast<double>(watch.ElapsedNanoseconds()) / 1e9;
-  if (!result || result->exitCode != 0) return std::nullopt;
+  const bench::TimedProcess run = bench::RunTimed({"cp", package, output});
+  if (!run.ok()) return std::nullopt;
   if (platform::FileSize(output) != size) return std::nullopt;
-  return seconds;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  return run.seconds;
 }
 
 void BM_ExtractPlainEntryVsCp(benchmark::State& state) {
   const uint64_t size = g_settings.bytes;
-  const std::string folder = platform::MakeTemporaryFolder("zentrova-bench");
-  if (folder.empty()) {
+  bench::ScratchFolder folder;
+  if (!folder.ok()) {
     state.SkipWithError("cannot create a temporary folder");
     return;
   }
-  const std::string package = platform::JoinPath(folder, "package.bin");
-  const std::string extracted = platform::JoinPath(folder, "extracted.bin");
-  const std::string copied = platform::JoinPath(folder, "copied.bin");
+  const std::string package = folder / "package.bin";
+  const std::string extracted = folder / "extracted.bin";
+  const std::string copied = folder / "copied.bin";
 
   if (!WritePackage(package, size)) {
-    platform::RemoveAll(folder);
     state.SkipWithError("cannot write the package file");
     return;
   }
 
   platform::RunProcess({"sync"});  // the package's own write-back must not stall the first copy
 
-  std::vector<double> extractSeconds;
-  std::vector<double> cpSeconds;
-  const char* error = nullptr;
-  for (auto _ : state) {
-    std::optional<double> extract;
-    std::optional<double> cp;
-    auto runCp = [&] {
-      cp = TimeCp(package, copied, size);
-      Settle(copied);
-    };
-    auto runExtract = [&] {
-      extract = TimeExtract(package, extracted, size);
-      Settle(extracted);
-    };
-    if (extractSeconds.size() % 2 == 0) {
-      runCp();
-      runExtract();
-    } else {
-      runExtract();
-      runCp();
-    }
-    if (!extract || !cp) {
-      error = !extract ? "extraction failed" : "cp failed";
-      state.SkipWithError(error);
-      break;
-    }
-    std::fprintf(stderr, "round %zu: extract %.1f ms, cp %.1f ms\n", extractSeconds.size() + 1, *extract * 1e3,
-                 *cp * 1e3);
-    extractSeconds.push_back(*extract);
-    cpSeconds.push_back(*cp);
-    state.SetIterationTime(*extract);
-  }
-  platform::RemoveAll(folder);
-  if (error != nullptr || extractSeconds.empty()) return;
+  bench::Contender extract{"extract", "extraction failed", [&] {
+                             std::optional<double> seconds = TimeExtract(package, extracted, size);
+                             Settle(extracted);
+                             return seconds;
+                           },
+                           {}};
+  bench::Contender cp{"cp", "cp failed", [&] {
+                        std::optional<double> seconds = TimeCp(package, copied, size);
+                        Settle(copied);
+                        return seconds;
+                      },
+                      {}};
+  if (!bench::TimeRounds(state, extract, cp)) return;
 
   const double bytes = static_cast<double>(size);
   g_outcome.valid = true;
-  g_outcome.extractBytesPerSecond = bytes / Median(extractSeconds);
-  g_outcome.cpBytesPerSecond = bytes / Median(cpSeconds);
+  g_outcome.extractBytesPerSecond = bytes / bench::Median(extract.seconds);
+  g_outcome.cpBytesPerSecond = bytes / bench::Median(cp.seconds);
   g_outcome.ratio = g_outcome.extractBytesPerSecond / g_outcome.cpBytesPerSecond;
   g_outcome.peakResident = platform::PeakResidentBytes();
 
-  state.SetBytesProcessed(static_cast<int64_t>(size) * static_cast<int64_t>(extractSeconds.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(size) * static_cast<int64_t>(extract.seconds.size()));
   state.counters["extract_Bps"] = g_outcome.extractBytesPerSecond;
   state.counters["cp_Bps"] = g_outcome.cpBytesPerSecond;
   state.counters["ratio"] = g_outcome.ratio;
   state.counters["peak_rss_MiB"] = static_cast<double>(g_outcome.peakResident) / static_cast<double>(kMiB);
-}
-
-std::optional<uint64_t> ParseSize(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  uint64_t multiplier = 1;
-  switch (text.back()) {
-    case 'K':
-    case 'k':
-      multiplier = 1024;
-      break;
-    case 'M':
-    case 'm':
-      multiplier = kMiB;
-      break;
-    case 'G':
-    case 'g':
-      multiplier = 1024 * kMiB;
-      break;
-    default:
-      break;
-  }
-  if (multiplier != 1) text.remove_suffix(1);
-  if (text.empty() || text.size() > 12) return std::nullopt;
-  uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<uint64_t>(c - '0');
-  }
-  return value * multiplier;
-}
-
-// Takes this program's own flags out of argv; false on a bad value.
-bool ParseOwnFlags(int& argc, char** argv) {
-  int kept = 1;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (arg.substr(0, 8) == "--bytes=") {
-      std::optional<uint64_t> bytes = ParseSize(arg.substr(8));
-      if (!bytes || *bytes == 0 || *bytes > UINT32_MAX) {
-        std::fprintf(stderr, "bad --bytes value (1 to 4294967295 bytes, K/M/G suffixes allowed)\n");
-        return false;
-      }
-      g_settings.bytes = *bytes;
-    } else if (arg.substr(0, 9) == "--rounds=") {
-      std::optional<uint64_t> rounds = ParseSize(arg.substr(9));
-      if (!rounds || *rounds == 0 || *rounds > 1000) {
-        std::fprintf(stderr, "bad --rounds value (1 to 1000)\n");
-        return false;
-      }
-      g_settings.rounds = static_cast<int>(*rounds);
-    } else if (arg == "--check") {
-      g_settings.check = true;
-    } else {
-      argv[kept++] = argv[i];
-    }
-  }
-  argc = kept;
-  argv[argc] = nullptr;
-  return true;
 }
 
 }  // namespace
@@ -245,17 +154,15 @@ bool ParseOwnFlags(int& argc, char** argv) {
 
 int main(int argc, char** argv) {
   using namespace zentrova;
-  if (!ParseOwnFlags(argc, argv)) return 2;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+  bench::OwnFlags flags;
+  flags.Size("--bytes", 1, UINT32_MAX, g_settings.bytes, "1 to 4294967295 bytes, K/M/G suffixes allowed")
+      .Count("--rounds", 1, 1000, g_settings.rounds)
+      .Switch("--check", g_settings.check);
+  if (!bench::Initialize(argc, argv, flags)) return 2;
 
-  benchmark::RegisterBenchmark("BM_ExtractPlainEntryVsCp", BM_ExtractPlainEntryVsCp)
-      ->Arg(static_cast<int64_t>(g_settings.bytes))
-      ->Iterations(g_settings.rounds)
-      ->UseManualTime()
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  bench::AsRounds(benchmark::RegisterBenchmark("BM_ExtractPlainEntryVsCp", BM_ExtractPlainEntryVsCp), g_settings.rounds)
+      ->Arg(static_cast<int64_t>(g_settings.bytes));
+  bench::RunBenchmarks();
 
   if (!g_settings.check) return 0;
   if (!g_outcome.valid) {

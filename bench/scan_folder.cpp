@@ -17,18 +17,16 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/BenchSupport.h"
 #include "platform/Clock.h"
 #include "platform/FileSystemOps.h"
 #include "platform/NativeFile.h"
-#include "platform/Process.h"
 #include "registry/FolderScan.h"
 
 namespace zentrova {
@@ -36,7 +34,7 @@ namespace {
 
 struct Settings {
   uint64_t files = 100000;
-  int rounds = 5;
+  uint64_t rounds = 5;
   bool check = false;
 };
 
@@ -95,7 +93,7 @@ std::optional<double> TimeScan(const std::string& gameFolder, uint64_t expected)
   platform::Stopwatch watch;
   std::vector<ScanResult> results;
   AddScanRow(results, 0, gameFolder, "pic\\", 1, nullptr);
-  const double seconds = static_cast<double>(watch.ElapsedNanoseconds()) / 1e9;
+  const double seconds = bench::SecondsSince(watch);
   benchmark::DoNotOptimize(results.data());
   if (results.size() != expected) {
     std::fprintf(stderr, "the scan found %zu files, expected %llu\n", results.size(),
@@ -106,68 +104,38 @@ std::optional<double> TimeScan(const std::string& gameFolder, uint64_t expected)
 }
 
 std::optional<double> TimeFind(const std::string& folder, uint64_t expected) {
-  platform::Stopwatch watch;
-  std::optional<platform::ProcessResult> result = platform::RunProcess({"find", folder, "-iname", "*.bmp"});
-  const double seconds = static_cast<double>(watch.ElapsedNanoseconds()) / 1e9;
-  if (!result || result->exitCode != 0) return std::nullopt;
-  const auto lines = static_cast<uint64_t>(std::count(result->out.begin(), result->out.end(), '\n'));
+  const bench::TimedProcess run = bench::RunTimed({"find", folder, "-iname", "*.bmp"});
+  if (!run.ok()) return std::nullopt;
+  const std::string& out = run.result->out;
+  const auto lines = static_cast<uint64_t>(std::count(out.begin(), out.end(), '\n'));
   if (lines != expected) {
     std::fprintf(stderr, "find listed %llu files, expected %llu\n", static_cast<unsigned long long>(lines),
                  static_cast<unsigned long long>(expected));
     return std::nullopt;
   }
-  return seconds;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  return run.seconds;
 }
 
 void BM_ScanFolderVsFind(benchmark::State& state) {
-  const std::string gameFolder = platform::MakeTemporaryFolder("zentrova-bench");
-  if (gameFolder.empty()) {
+  bench::ScratchFolder gameFolder;
+  if (!gameFolder.ok()) {
     state.SkipWithError("cannot create a temporary folder");
     return;
   }
-  const std::string tree = platform::JoinPath(gameFolder, "Pic");
+  const std::string tree = gameFolder / "Pic";
   std::optional<uint64_t> expected = WriteTree(tree, g_settings.files);
   if (!expected) {
-    platform::RemoveAll(gameFolder);
     state.SkipWithError("cannot write the folder tree");
     return;
   }
 
-  std::vector<double> scanSeconds;
-  std::vector<double> findSeconds;
-  const char* error = nullptr;
-  for (auto _ : state) {
-    std::optional<double> scan;
-    std::optional<double> find;
-    if (scanSeconds.size() % 2 == 0) {
-      find = TimeFind(tree, *expected);
-      scan = TimeScan(gameFolder + "/", *expected);
-    } else {
-      scan = TimeScan(gameFolder + "/", *expected);
-      find = TimeFind(tree, *expected);
-    }
-    if (!scan || !find) {
-      error = !scan ? "the scan failed" : "find failed";
-      state.SkipWithError(error);
-      break;
-    }
-    std::fprintf(stderr, "round %zu: scan %.1f ms, find %.1f ms\n", scanSeconds.size() + 1, *scan * 1e3, *find * 1e3);
-    scanSeconds.push_back(*scan);
-    findSeconds.push_back(*find);
-    state.SetIterationTime(*scan);
-  }
-  platform::RemoveAll(gameFolder);
-  if (error != nullptr || scanSeconds.empty()) return;
+  bench::Contender scan{"scan", "the scan failed", [&] { return TimeScan(gameFolder.path() + "/", *expected); }, {}};
+  bench::Contender find{"find", "find failed", [&] { return TimeFind(tree, *expected); }, {}};
+  if (!bench::TimeRounds(state, scan, find)) return;
 
   g_outcome.valid = true;
-  g_outcome.scanSeconds = Median(scanSeconds);
-  g_outcome.findSeconds = Median(findSeconds);
+  g_outcome.scanSeconds = bench::Median(scan.seconds);
+  g_outcome.findSeconds = bench::Median(find.seconds);
   g_outcome.ratio = g_outcome.findSeconds / g_outcome.scanSeconds;
   state.counters["files"] = static_cast<double>(g_settings.files);
   state.counters["found"] = static_cast<double>(*expected);
@@ -176,66 +144,22 @@ void BM_ScanFolderVsFind(benchmark::State& state) {
   state.counters["ratio"] = g_outcome.ratio;
 }
 
-std::optional<uint64_t> ParseCount(std::string_view text) {
-  if (text.empty() || text.size() > 9) return std::nullopt;
-  uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<uint64_t>(c - '0');
-  }
-  return value;
-}
-
-bool ParseOwnFlags(int& argc, char** argv) {
-  int kept = 1;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (arg.substr(0, 8) == "--files=") {
-      std::optional<uint64_t> files = ParseCount(arg.substr(8));
-      if (!files || *files == 0 || *files > 2000000) {
-        std::fprintf(stderr, "bad --files value (1 to 2000000)\n");
-        return false;
-      }
-      g_settings.files = *files;
-    } else if (arg.substr(0, 9) == "--rounds=") {
-      std::optional<uint64_t> rounds = ParseCount(arg.substr(9));
-      if (!rounds || *rounds == 0 || *rounds > 1000) {
-        std::fprintf(stderr, "bad --rounds value (1 to 1000)\n");
-        return false;
-      }
-      g_settings.rounds = static_cast<int>(*rounds);
-    } else if (arg == "--check") {
-      g_settings.check = true;
-    } else {
-      argv[kept++] = argv[i];
-    }
-  }
-  argc = kept;
-  argv[argc] = nullptr;
-  return true;
-}
-
 }  // namespace
 }  // namespace zentrova
 
 int main(int argc, char** argv) {
   using namespace zentrova;
-  if (!ParseOwnFlags(argc, argv)) return 2;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+  bench::OwnFlags flags;
+  flags.Count("--files", 1, 2000000, g_settings.files)
+      .Count("--rounds", 1, 1000, g_settings.rounds)
+      .Switch("--check", g_settings.check);
+  if (!bench::Initialize(argc, argv, flags)) return 2;
 
-  benchmark::RegisterBenchmark("BM_ScanFolderVsFind", BM_ScanFolderVsFind)
-      ->Arg(static_cast<int64_t>(g_settings.files))
-      ->Iterations(g_settings.rounds)
-      ->UseManualTime()
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  bench::AsRounds(benchmark::RegisterBenchmark("BM_ScanFolderVsFind", BM_ScanFolderVsFind), g_settings.rounds)
+      ->Arg(static_cast<int64_t>(g_settings.files));
+  bench::RunBenchmarks();
 
-  if (!g_outcome.valid) {
-    std::fprintf(stderr, "the benchmark did not complete\n");
-    return g_settings.check ? 1 : 0;
-  }
+  if (!g_outcome.valid) return bench::NotCompleted(g_settings.check);
   const bool noSlower = g_outcome.ratio >= 1.0;
   std::printf("scan folder: %llu files, scan %.1f ms, find -iname %.1f ms, ratio %.2f (goal >= 1) %s\n",
               static_cast<unsigned long long>(g_settings.files), g_outcome.scanSeconds * 1e3,

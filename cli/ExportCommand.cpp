@@ -1,27 +1,134 @@
 #include "cli/ExportCommand.h"
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <system_error>
+#include <utility>
 
 #include <CLI/CLI.hpp>
 
+#include "cli/JobProgress.h"
 #include "cli/SourceOpening.h"
 #include "core/Diagnostics.h"
 #include "output/Export.h"
+#include "output/JobRunner.h"
+#include "output/NamingRule.h"
+#include "output/ProcessFun_OutputAll.h"
+#include "output/RangeList.h"
 #include "platform/FileSystemOps.h"
 #include "platform/Folders.h"
 
 namespace zentrova::cli {
 
-namespace {
-
-// Export format index by its name.
-int FormatIndex(const std::string& name) {
+int ExportFormatIndex(const std::string& name) {
   for (int i = 0; i < kExportFormatCount; ++i) {
     if (name == GetExportFormat(i)->extension) return i;
   }
   return -1;
+}
+
+namespace {
+
+// "P,F": two decimal numbers joined by one comma. Nothing when the text is
+// not of that form (the caller then refuses it like a count out of range).
+std::optional<std::pair<uint32_t, uint32_t>> ParseDigitCounts(const std::string& text) {
+  const size_t comma = text.find(',');
+  if (comma == std::string::npos) return std::nullopt;
+  auto number = [](std::string_view part) -> std::optional<uint32_t> {
+    if (part.empty() || part.size() > 3) return std::nullopt;
+    uint32_t value = 0;
+    for (char c : part) {
+      if (c < '0' || c > '9') return std::nullopt;
+      value = value * 10 + static_cast<uint32_t>(c - '0');
+    }
+    return value;
+  };
+  const std::optional<uint32_t> pictureDigits = number(std::string_view(text).substr(0, comma));
+  const std::optional<uint32_t> frameDigits = number(std::string_view(text).substr(comma + 1));
+  if (!pictureDigits || !frameDigits) return std::nullopt;
+  return std::make_pair(*pictureDigits, *frameDigits);
+}
+
+// The naming of a batch export, or the reason it is refused (checked in the
+// order of the advanced-export dialog: the rule first, then the digits).
+std::optional<ExportNaming> BatchNaming(const ExportOptions& options, int formatIndex, std::string& refusal) {
+  ExportNaming naming;
+  if (options.ruleGiven) {
+    naming.rule = options.rule;
+  } else if (formatIndex == kExportMng) {
+    // One movie per picture: the frame number has no place in its name.
+    naming.rule = std::string(kPictureIdPlaceholder);
+  }
+  const std::optional<std::pair<uint32_t, uint32_t>> digits = ParseDigitCounts(options.digits);
+  naming.pictureDigits = digits ? digits->first : 0;
+  naming.frameDigits = digits ? digits->second : 0;
+  const char* check = CheckNaming(naming);
+  if (check == nullptr) return naming;
+  if (std::string_view(check) == kEmptyNamingRule) {
+    refusal = "the naming rule must not be empty";
+  } else {
+    refusal = "invalid minimum digit counts \"" + DisplayName(options.digits.c_str()) + "\" (--digits P,F, each " +
+              std::to_string(kMinSerialDigits) + " to " + std::to_string(kMaxSerialDigits) + ")";
+  }
+  return std::nullopt;
+}
+
+// The batch export through ProcessFun_OutputAll on a job runner.
+int RunBatchExport(const ExportOptions& options, const GlobalOptions& global, OpenedSource& opened, int formatIndex,
+                   const std::string& folder, const ExportNaming& naming) {
+  // The dialog lets a bad range through as a job with nothing to do; here
+  // it is an error, so that a typing mistake does not look like success.
+  if (options.range != kAllPictures && !ParseRangeList(options.range, opened.pictureCount)) {
+    ReportError(global, "invalid range \"" + DisplayName(options.range.c_str()) + "\": the file has " +
+                            std::to_string(opened.pictureCount) +
+                            " pictures (ranges are picture numbers from 1 in ascending order, e.g. 1-10,12, or ALL)");
+    return kExitUsage;
+  }
+
+  JobProgress progress(global);
+  std::atomic<uint32_t> written{0};
+  std::atomic<uint32_t> failed{0};
+  BatchExportSettings settings{folder, naming, formatIndex, options.info};
+  settings.onFile = [&](const std::string& path, bool ok) {
+    if (ok) {
+      written.fetch_add(1);
+      progress.PrintOut(DisplayName(path.c_str()));
+    } else {
+      failed.fetch_add(1);
+      progress.PrintErr(FormatError(global, "cannot export " + path));
+    }
+    // The next file's failure must not show this one's reason.
+    ClearFailure();
+  };
+  ProcessFun_OutputAll job(*opened.holder, options.range, std::move(settings));
+  if (options.jobs > 1) {
+    // Each worker opens the file again: a picture source is used by one
+    // thread at a time.
+    job.SetWorkerSources([gameFolder = opened.holder->gameFolder, programFolder = opened.holder->programFolder,
+                          item = options.file, type = options.type]() -> std::unique_ptr<CPictureHolder> {
+      auto holder = std::make_unique<CPictureHolder>();
+      holder->gameFolder = gameFolder;
+      holder->programFolder = programFolder;
+      if (holder->OpenItem(item, type) == 0) return nullptr;
+      return holder;
+    });
+  }
+  JobRunner runner(job, options.jobs);
+  const JobOutcome outcome = progress.Run(runner);
+
+  if (outcome.interrupted) {
+    ReportError(global, "interrupted after " + std::to_string(written.load()) + " files");
+    return kExitInterrupted;
+  }
+  if (outcome.finishedCode == kJobEndedByFileError) ReportError(global, "the export stopped on a file error");
+  const bool nothing = written.load() == 0 && failed.load() == 0;
+  if (nothing) {
+    ReportError(global, formatIndex == kExportMng ? "nothing to export (no picture in the range is an animation)"
+                                                  : "nothing to export");
+  }
+  return JobExitCode(outcome, failed.load() != 0 || nothing);
 }
 
 class Exporter {
@@ -116,28 +223,52 @@ Command RegisterExportCommand(CLI::App& app, const GlobalOptions& global) {
   sub->add_option("-o,--out", options->outFolder, "Folder to write into (created when missing)")->required();
   sub->add_option("-f,--format", options->format, "Image format of the files")
       ->check(CLI::IsMember({"bmp", "png", "mng", "jpg", "shp"}));
-  sub->add_option("-p,--picture", options->picture, "Only this picture (1 is the first)")
-      ->check(CLI::Range(1u, UINT32_MAX));
-  sub->add_option("--frame", options->frame, "Only this frame of each picture (1 is the first)")
-      ->check(CLI::Range(1u, UINT32_MAX));
+  CLI::Option* picture = sub->add_option("-p,--picture", options->picture, "Only this picture (1 is the first)")
+                             ->check(CLI::Range(1u, UINT32_MAX));
+  CLI::Option* frame = sub->add_option("--frame", options->frame, "Only this frame of each picture (1 is the first)")
+                           ->check(CLI::Range(1u, UINT32_MAX));
   sub->add_flag("--info", options->info, "Also write each frame's offsets and canvas into <file>.info.txt");
-  return Command{sub, [options, &global] { return RunExport(*options, global); }};
+  CLI::Option* range = sub->add_option("-r,--range", options->range,
+                                       "Pictures to export: numbers from 1 in ascending order, e.g. 1-10,12 "
+                                       "(default ALL)");
+  CLI::Option* rule = sub->add_option("--rule", options->rule,
+                                      "Naming rule: {$PICID} is the picture number, {$FRAMEID} the frame number "
+                                      "(default {$PICID}-{$FRAMEID}; with mng {$PICID})");
+  CLI::Option* digits =
+      sub->add_option("--digits", options->digits, "Minimum digits of the picture and frame numbers, 1 to 10 each "
+                                                   "(default 1,1; 3,2 gives 003-02.png)");
+  CLI::Option* jobs = sub->add_option("-j,--jobs", options->jobs, "Worker threads, each with its own copy of the "
+                                                                  "source (default 1)")
+                          ->check(CLI::Range(1u, 64u));
+  for (CLI::Option* batchOnly : {range, rule, digits, jobs}) {
+    batchOnly->excludes(picture);
+    batchOnly->excludes(frame);
+  }
+  return Command{sub, [options, rule, &global] {
+                   options->ruleGiven = rule->count() > 0;
+                   return RunExport(*options, global);
+                 }};
 }
 
 int RunExport(const ExportOptions& options, const GlobalOptions& global) {
-  const int formatIndex = FormatIndex(options.format);
+  const int formatIndex = ExportFormatIndex(options.format);
   const ExportFormat* format = GetExportFormat(formatIndex);
   if (format == nullptr) {
     ReportError(global, "unknown format " + options.format);
     return kExitUsage;
   }
-  std::string folder = options.outFolder;
-  if (folder.empty() || folder.front() != '/') folder = platform::JoinPath(platform::CurrentFolder(), folder);
-  std::error_code error;
-  if (!platform::IsDirectory(folder) && !platform::CreateDirectories(folder, error)) {
-    ReportError(global, "cannot create the folder " + options.outFolder + ": " + error.message());
-    return kExitFailure;
+  const bool batch = options.picture == 0 && options.frame == 0;
+  std::optional<ExportNaming> naming;
+  if (batch) {
+    std::string refusal;
+    naming = BatchNaming(options, formatIndex, refusal);
+    if (!naming) {
+      ReportError(global, refusal);
+      return kExitUsage;
+    }
   }
+  const std::string folder = PrepareOutputFolder(options.outFolder, global);
+  if (folder.empty()) return kExitFailure;
 
   OpenedSource opened = OpenPictureSource(options.file, options.type, options.gameFolder, global);
   if (!opened.holder) return kExitFailure;
@@ -153,6 +284,8 @@ int RunExport(const ExportOptions& options, const GlobalOptions& global) {
     ReportError(global, "type " + std::to_string(options.type) + " has no pictures to export");
     return kExitFailure;
   }
+  if (batch) return RunBatchExport(options, global, opened, formatIndex, folder, *naming);
+
   Exporter exporter(options, global, *opened.source(), folder);
   if (options.picture != 0) {
     exporter.ExportPicture(options.picture - 1, frameFormat);

@@ -9,13 +9,17 @@
 
 namespace zentrova::cli {
 
-void ReportError(const GlobalOptions& options, std::string_view message) {
-  std::cerr << kProgramName << ": " << message << '\n';
+std::string FormatError(const GlobalOptions& options, std::string_view message) {
+  std::string text;
+  text.append(kProgramName).append(": ").append(message).append("\n");
   if (options.verbose) {
     const FailureDetail& detail = LastFailure();
-    if (!detail.empty()) std::cerr << kProgramName << ": " << detail.ToString() << '\n';
+    if (!detail.empty()) text.append(kProgramName).append(": ").append(detail.ToString()).append("\n");
   }
+  return text;
 }
+
+void ReportError(const GlobalOptions& options, std::string_view message) { std::cerr << FormatError(options, message); }
 
 void PrintJson(const nlohmann::ordered_json& document) {
   std::cout << document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';

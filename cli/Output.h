@@ -15,6 +15,9 @@ inline constexpr std::string_view kProgramName = "zentrova-cli";
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
+// A job stopped by the interrupt key (Ctrl-C), as shells report a process
+// ended by SIGINT.
+inline constexpr int kExitInterrupted = 130;
 
 // Options every command sees.
 struct GlobalOptions {
@@ -26,6 +29,10 @@ struct GlobalOptions {
 // the core recorded for the failure (what was wrong, at which byte offset)
 // when there is one.
 void ReportError(const GlobalOptions& options, std::string_view message);
+// The same text as ReportError prints (one or two lines, each ending in a
+// newline), for output that is printed later or by another thread. The
+// detail is the calling thread's last recorded failure.
+std::string FormatError(const GlobalOptions& options, std::string_view message);
 
 // Writes a JSON document (keys in insertion order) to stdout, indented, one trailing newline. Invalid
 // UTF-8 in strings is replaced rather than failing the whole output.

@@ -26,17 +26,6 @@ std::optional<uint32_t> ParseCommandId(const std::string& text) {
   return value;
 }
 
-// By command id, else by INI key: the exact key first, then one that
-// differs only in letter case.
-const GameRow* FindGameByName(const std::string& game) {
-  if (std::optional<uint32_t> id = ParseCommandId(game)) return FindGame(*id);
-  if (const GameRow* row = FindGameByKey(game)) return row;
-  for (const GameRow& row : GameRows()) {
-    if (row.iniKey != nullptr && platform::EqualsNoCase(row.iniKey, game)) return &row;
-  }
-  return nullptr;
-}
-
 const char* KindName(GameTreeItemKind kind) {
   switch (kind) {
     case GameTreeItemKind::Root:
@@ -62,6 +51,15 @@ nlohmann::ordered_json ItemJson(const GameTreeItem& item) {
 }
 
 }  // namespace
+
+const GameRow* FindGameByName(const std::string& game) {
+  if (std::optional<uint32_t> id = ParseCommandId(game)) return FindGame(*id);
+  if (const GameRow* row = FindGameByKey(game)) return row;
+  for (const GameRow& row : GameRows()) {
+    if (row.iniKey != nullptr && platform::EqualsNoCase(row.iniKey, game)) return &row;
+  }
+  return nullptr;
+}
 
 Command RegisterScanCommand(CLI::App& app, const GlobalOptions& global) {
   auto options = std::make_shared<ScanOptions>();

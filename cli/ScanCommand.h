@@ -9,6 +9,7 @@
 
 #include "cli/Command.h"
 #include "cli/Output.h"
+#include "registry/GameTable.h"
 
 namespace CLI {
 class App;
@@ -22,6 +23,10 @@ struct ScanOptions {
   std::string documents;  // empty: the user's documents folder
   bool json = false;
 };
+
+// A game by command id (e.g. "15228") or INI key (exact, else ignoring
+// letter case); null when there is none.
+const GameRow* FindGameByName(const std::string& game);
 
 Command RegisterScanCommand(CLI::App& app, const GlobalOptions& global);
 

@@ -1,6 +1,7 @@
 #include "cli/SourceOpening.h"
 
 #include <optional>
+#include <system_error>
 
 #include "core/Diagnostics.h"
 #include "package/PackageFilePic.h"
@@ -80,6 +81,57 @@ OpenedSource OpenPictureSource(const std::string& itemText, int32_t typeId, cons
   opened.pictureCount = count;
   opened.holder = std::move(holder);
   return opened;
+}
+
+OpenedPackage OpenPackageFile(const std::string& itemText, int32_t typeId, const std::string& gameFolder,
+                              const GlobalOptions& global) {
+  ClearFailure();
+  OpenedPackage opened;
+  if (!HasCreator(typeId)) {
+    ReportError(global, "type " + std::to_string(typeId) + " has no picture source (see: " +
+                            std::string(kProgramName) + " formats)");
+    return opened;
+  }
+  auto holder = std::make_unique<CPictureHolder>();
+  holder->gameFolder = AbsoluteFolder(gameFolder);
+  holder->programFolder = WithTrailingSlash(platform::ProgramFolder());
+  const bool absolute = !itemText.empty() && itemText.front() == '/';
+  opened.absolutePath =
+      absolute ? itemText : platform::JoinPath(holder->gameFolder, platform::ToNativeSeparators(itemText));
+  if (std::optional<std::string> resolved = platform::ResolveExisting(opened.absolutePath);
+      resolved && platform::IsDirectory(*resolved)) {
+    ReportFailure("file", "is a folder, not a file");
+    ReportError(global, "cannot open " + itemText);
+    return opened;
+  }
+  // A package without pictures opens with a count of 0; its reader is
+  // still open.
+  holder->OpenItem(itemText, typeId);
+  if (holder->source && PackageReaderOf(*holder->source) == nullptr) {
+    ReportError(global, "type " + std::to_string(typeId) + " is not a package type");
+    return opened;
+  }
+  CFileBase* reader = holder->GetPackageReader();
+  if (reader == nullptr || !reader->IsOpen()) {
+    if (holder->source) KeepSourceDetail(*holder->source);
+    ExplainOpenFailure(opened.absolutePath);
+    ReportError(global, "cannot open " + itemText);
+    return opened;
+  }
+  opened.reader = reader;
+  opened.holder = std::move(holder);
+  return opened;
+}
+
+std::string PrepareOutputFolder(const std::string& folder, const GlobalOptions& global) {
+  std::string path = folder;
+  if (path.empty() || path.front() != '/') path = platform::JoinPath(platform::CurrentFolder(), path);
+  std::error_code error;
+  if (!platform::IsDirectory(path) && !platform::CreateDirectories(path, error)) {
+    ReportError(global, "cannot create the folder " + folder + ": " + error.message());
+    return {};
+  }
+  return path;
 }
 
 CFileBase* PackageReaderOf(CGamePic& source) {

@@ -33,4 +33,23 @@ OpenedSource OpenPictureSource(const std::string& itemText, int32_t typeId, cons
 // of a single picture file.
 CFileBase* PackageReaderOf(CGamePic& source);
 
+struct OpenedPackage {
+  std::unique_ptr<CPictureHolder> holder;  // null when nothing opened
+  CFileBase* reader = nullptr;             // the open package reader
+  std::string absolutePath;
+
+  CGamePic* source() const { return holder ? holder->source.get() : nullptr; }
+};
+
+// Opens FILE like OpenPictureSource, for its package reader: a package
+// without any picture entry opens too. Null holder (and the reason
+// reported) when the type is not a package type or the file does not open.
+OpenedPackage OpenPackageFile(const std::string& itemText, int32_t typeId, const std::string& gameFolder,
+                              const GlobalOptions& global);
+
+// A folder given on the command line as a native absolute path (relative
+// ones start at the current folder), created when missing. Empty (and the
+// reason reported) when it cannot be created.
+std::string PrepareOutputFolder(const std::string& folder, const GlobalOptions& global);
+
 }  // namespace zentrova::cli

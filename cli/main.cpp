@@ -11,10 +11,14 @@
 
 #include "cli/Command.h"
 #include "cli/ExportCommand.h"
+#include "cli/ExportMultiCommand.h"
+#include "cli/ExtractCommand.h"
 #include "cli/FormatsCommand.h"
 #include "cli/GamesCommand.h"
+#include "cli/ImportCommand.h"
 #include "cli/InfoCommand.h"
 #include "cli/Output.h"
+#include "cli/ReplaceCommand.h"
 #include "cli/ScanCommand.h"
 #include "package/zip/PackageKeys.h"
 #include "platform/FileSystemOps.h"
@@ -58,6 +62,10 @@ int Main(int argc, char** argv) {
   std::vector<Command> commands;
   commands.push_back(RegisterInfoCommand(app, global));
   commands.push_back(RegisterExportCommand(app, global));
+  commands.push_back(RegisterExportMultiCommand(app, global));
+  commands.push_back(RegisterExtractCommand(app, global));
+  commands.push_back(RegisterReplaceCommand(app, global));
+  commands.push_back(RegisterImportCommand(app, global));
   commands.push_back(RegisterFormatsCommand(app, global));
   commands.push_back(RegisterScanCommand(app, global));
   commands.push_back(RegisterGamesCommand(app, global));

@@ -16,10 +16,17 @@ void ExportBatchPicture(CGamePic* source, const BatchExportSettings& settings, s
     return OutputFilePath(settings.outputFolder, subFolder, std::string(prefix) + name);
   };
   const uint64_t pictureNumber = uint64_t{picture} + 1;
+  auto exportOne = [&](const std::string& path, int32_t frame, uint32_t* frameCount) {
+    const bool ok = ExportFrame(format->formatId, path, *source, picture, frame, frameCount, settings.writeInfo);
+    if (settings.onFile) settings.onFile(path, ok);
+    return ok;
+  };
 
   if (settings.formatIndex == kExportMng) {
     if (source != nullptr && format != nullptr) {
-      ExportAnimation(*source, pathOf(ExpandPictureName(settings.naming, format->extension, pictureNumber)), picture);
+      const std::string path = pathOf(ExpandPictureName(settings.naming, format->extension, pictureNumber));
+      const bool ok = ExportAnimation(*source, path, picture);
+      if (settings.onFile && (ok || source->IsAnimation(picture))) settings.onFile(path, ok);
     }
     afterFile(0);
     return;
@@ -28,17 +35,15 @@ void ExportBatchPicture(CGamePic* source, const BatchExportSettings& settings, s
   uint32_t frameCount = 0;
   bool lastOk = false;
   if (source != nullptr && format != nullptr) {
-    lastOk = ExportFrame(format->formatId, pathOf(ExpandFrameName(settings.naming, format->extension, pictureNumber, 1)),
-                         *source, picture, 0, &frameCount, settings.writeInfo);
+    lastOk = exportOne(pathOf(ExpandFrameName(settings.naming, format->extension, pictureNumber, 1)), 0, &frameCount);
   }
   afterFile(1);
   if (source == nullptr || format == nullptr) return;
   const uint32_t frames = std::min(frameCount, kMaxBatchFrames);
   for (uint32_t number = 2; number <= frames; ++number) {
     if (!lastOk && cancel.load(std::memory_order_relaxed)) return;
-    lastOk = ExportFrame(format->formatId,
-                         pathOf(ExpandFrameName(settings.naming, format->extension, pictureNumber, number)), *source,
-                         picture, static_cast<int32_t>(number - 1), nullptr, settings.writeInfo);
+    lastOk = exportOne(pathOf(ExpandFrameName(settings.naming, format->extension, pictureNumber, number)),
+                       static_cast<int32_t>(number - 1), nullptr);
     afterFile(number);
   }
 }

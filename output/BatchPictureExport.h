@@ -21,6 +21,11 @@ struct BatchExportSettings {
   ExportNaming naming;
   int formatIndex = 1;  // export format index 0 to 4 (Export.h)
   bool writeInfo = false;
+  // Optional observer of every file the export tried to write: its path and
+  // whether it was written. Called on the worker thread that exported it
+  // (so it must be safe to call from several at once); not called for a
+  // movie of a picture that is not an animation (no file is meant there).
+  std::function<void(const std::string& path, bool written)> onFile{};
 };
 
 // Frames of one picture a batch visits at most (ExportFrame addresses

@@ -13,9 +13,11 @@
 // resolved in).
 #include "platform/PathResolver.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "platform/FileSystemOps.h"
@@ -90,12 +92,20 @@ std::vector<std::string_view> SplitComponents(std::string_view path) {
 std::optional<std::string> MatchInFolder(const PathBuilder& folder, std::string_view name, bool needFolder) {
   Kind exact = KindOf(folder.With(name));
   if (exact == Kind::Folder || (exact == Kind::Other && !needFolder)) return std::string(name);
-  std::error_code error;
-  std::vector<DirEntry> entries = ListDirectory(folder.Current(), error);
+  // Names only: creating a file in a folder of thousands must not cost a
+  // stat(2) of every entry. The kind is asked only of names that match.
+  const std::string current = folder.Current();
+  std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(current.c_str()), &::closedir);
+  if (!listing) return std::nullopt;
   std::vector<std::string> matches;
-  for (DirEntry& entry : entries) {
-    if ((entry.isDirectory || !needFolder) && EqualBytesNoCase(entry.name, name))
-      matches.push_back(std::move(entry.name));
+  while (const dirent* entry = ::readdir(listing.get())) {
+    const std::string_view entryName(entry->d_name);
+    if (entryName == "." || entryName == ".." || !EqualBytesNoCase(entryName, name)) continue;
+    bool isFolder = entry->d_type == DT_DIR;
+    if (needFolder && !isFolder && (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)) {
+      isFolder = KindOf(JoinPath(current, entryName)) == Kind::Folder;  // follows links, as a listing does
+    }
+    if (isFolder || !needFolder) matches.emplace_back(entryName);
   }
   if (matches.empty()) return std::nullopt;
   return *std::min_element(matches.begin(), matches.end());

@@ -1,0 +1,87 @@
+// Shared helpers of the tests that run the built zentrova-cli: running it,
+// and small fixtures (a BMP, a ZIP of pictures) written into a scratch
+// folder.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/FileSystemOps.h"
+#include "platform/Process.h"
+#include "support/ZipWriter.h"
+
+namespace zentrova::test {
+
+inline platform::ProcessResult RunCli(std::vector<std::string> args) {
+  args.insert(args.begin(), ZENTROVA_CLI_PATH);
+  std::optional<platform::ProcessResult> result = platform::RunProcess(args);
+  EXPECT_TRUE(result.has_value()) << "could not start " << ZENTROVA_CLI_PATH;
+  return result.value_or(platform::ProcessResult{-1, {}, {}});
+}
+
+// A bottom-up 24-bit BMP of the given size whose pixels depend on (x, y)
+// and on `seed`, so that pictures of one package differ.
+inline std::string CliTestBmp(int32_t width, int32_t height, uint8_t seed = 0) {
+  const uint32_t stride = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
+  const uint32_t imageSize = stride * static_cast<uint32_t>(height);
+  std::string bmp(54 + imageSize, '\0');
+  auto put16 = [&](size_t at, uint32_t v) {
+    bmp[at] = static_cast<char>(v);
+    bmp[at + 1] = static_cast<char>(v >> 8);
+  };
+  auto put32 = [&](size_t at, uint32_t v) {
+    put16(at, v & 0xFFFF);
+    put16(at + 2, v >> 16);
+  };
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  put32(2, static_cast<uint32_t>(bmp.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(width));
+  put32(22, static_cast<uint32_t>(height));
+  put16(26, 1);
+  put16(28, 24);
+  put32(34, imageSize);
+  for (int32_t y = 0; y < height; ++y) {
+    const size_t row = 54 + static_cast<size_t>(height - 1 - y) * stride;
+    for (int32_t x = 0; x < width; ++x) {
+      bmp[row + x * 3 + 0] = static_cast<char>(seed);
+      bmp[row + x * 3 + 1] = static_cast<char>(y * 60 + seed);
+      bmp[row + x * 3 + 2] = static_cast<char>(x * 40);
+    }
+  }
+  return bmp;
+}
+
+inline std::string AsString(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// A stored ZIP archive of `count` small BMP pictures "p0001.bmp", ...
+inline std::string ZipOfPictures(uint32_t count, int32_t size = 4) {
+  std::vector<ZipWriterEntry> entries(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "p%04u.bmp", i + 1);
+    entries[i].name = name;
+    const std::string bmp = CliTestBmp(size, size, static_cast<uint8_t>(i * 13));
+    entries[i].data.assign(bmp.begin(), bmp.end());
+  }
+  return AsString(WriteZip(entries));
+}
+
+// The names in a folder, sorted (ListDirectory's order is the disk's).
+inline std::vector<std::string> SortedNames(const std::string& folder) {
+  std::error_code error;
+  std::vector<std::string> names;
+  for (const auto& entry : platform::ListDirectory(folder, error)) names.push_back(entry.name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace zentrova::test
