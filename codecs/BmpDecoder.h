@@ -36,7 +36,7 @@
 
 #include <cstdint>
 
-#include "picture/CodecTable.h"
+#include "picture/CodecTypes.h"
 
 namespace zentrova {
 

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "picture/CodecTable.h"
+#include "picture/CodecTypes.h"
 
 namespace zentrova {
 

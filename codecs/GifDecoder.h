@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "picture/CodecTable.h"
+#include "picture/CodecTypes.h"
 
 namespace zentrova {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "picture/CodecTable.h"
+#include "picture/FormatId.h"
 
 namespace zentrova {
 

@@ -20,7 +20,7 @@
 
 #include <cstdint>
 
-#include "picture/CodecTable.h"
+#include "picture/CodecTypes.h"
 
 namespace zentrova {
 

@@ -53,6 +53,7 @@ class ByteReader {
   uint16_t u16le() { need(2); uint16_t v = static_cast<uint16_t>(data_[pos_] | data_[pos_ + 1] << 8); pos_ += 2; return v; }
   uint16_t u16be() { need(2); uint16_t v = static_cast<uint16_t>(data_[pos_] << 8 | data_[pos_ + 1]); pos_ += 2; return v; }
   int16_t i16le() { return static_cast<int16_t>(u16le()); }
+  int16_t i16be() { return static_cast<int16_t>(u16be()); }
   uint32_t u32le() { need(4); uint32_t v = load32le(pos_); pos_ += 4; return v; }
   uint32_t u32be() {
     need(4);
@@ -61,6 +62,7 @@ class ByteReader {
     return v;
   }
   int32_t i32le() { return static_cast<int32_t>(u32le()); }
+  int32_t i32be() { return static_cast<int32_t>(u32be()); }
   uint64_t u64le() { uint64_t lo = u32le(); uint64_t hi = u32le(); return lo | hi << 32; }
 
   // n bytes at the position; the span stays valid as long as the data.
@@ -97,8 +99,42 @@ class ByteReader {
   size_t pos_ = 0;
 };
 
+// Checked loads at an offset of a span, for tables read by index: each
+// throws DataError carrying the offset (plus the span's base offset in the
+// file, when given) when the field does not lie wholly inside the span.
+// The one way to read a field at a computed offset; sequential fields go
+// through ByteReader.
+inline uint8_t LoadU8(std::span<const uint8_t> data, size_t offset, uint64_t base = 0) {
+  if (offset >= data.size()) throw DataError(base + offset, "field beyond end of data");
+  return data[offset];
+}
+inline uint16_t LoadU16le(std::span<const uint8_t> data, size_t offset, uint64_t base = 0) {
+  if (offset > data.size() || data.size() - offset < 2) throw DataError(base + offset, "field beyond end of data");
+  return static_cast<uint16_t>(data[offset] | data[offset + 1] << 8);
+}
+inline uint16_t LoadU16be(std::span<const uint8_t> data, size_t offset, uint64_t base = 0) {
+  if (offset > data.size() || data.size() - offset < 2) throw DataError(base + offset, "field beyond end of data");
+  return static_cast<uint16_t>(data[offset] << 8 | data[offset + 1]);
+}
+inline uint32_t LoadU32le(std::span<const uint8_t> data, size_t offset, uint64_t base = 0) {
+  if (offset > data.size() || data.size() - offset < 4) throw DataError(base + offset, "field beyond end of data");
+  return uint32_t(data[offset]) | uint32_t(data[offset + 1]) << 8 | uint32_t(data[offset + 2]) << 16 |
+         uint32_t(data[offset + 3]) << 24;
+}
+inline uint32_t LoadU32be(std::span<const uint8_t> data, size_t offset, uint64_t base = 0) {
+  if (offset > data.size() || data.size() - offset < 4) throw DataError(base + offset, "field beyond end of data");
+  return uint32_t(data[offset]) << 24 | uint32_t(data[offset + 1]) << 16 | uint32_t(data[offset + 2]) << 8 |
+         uint32_t(data[offset + 3]);
+}
+inline uint64_t LoadU64le(std::span<const uint8_t> data, size_t offset, uint64_t base = 0) {
+  if (offset > data.size() || data.size() - offset < 8) throw DataError(base + offset, "field beyond end of data");
+  return uint64_t{LoadU32le(data, offset, base)} | uint64_t{LoadU32le(data, offset + 4, base)} << 32;
+}
+
 // Little-endian stores into a byte buffer (writers and test-side encoders).
 inline void StoreU16le(uint8_t* p, uint16_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
 inline void StoreU32le(uint8_t* p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i)); }
+inline void StoreU16be(uint8_t* p, uint16_t v) { p[0] = uint8_t(v >> 8); p[1] = uint8_t(v); }
+inline void StoreU32be(uint8_t* p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (24 - 8 * i)); }
 
 }  // namespace zentrova

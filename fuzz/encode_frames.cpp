@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "file/MemoryFile.h"
-#include "formats/odin/ShpInfo.h"
+#include "picture/ShpInfo.h"
 #include "output/BmpEncoder.h"
 #include "output/JpegEncoder.h"
 #include "output/PngEncoder.h"

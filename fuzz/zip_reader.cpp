@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "file/ArchiveFileSystem.h"
+#include "package/ArchiveFileSystem.h"
 #include "file/FileSystem.h"
 #include "file/MemoryFile.h"
 #include "file/RangedFile.h"

@@ -8,7 +8,7 @@
 #include "core/ByteReader.h"
 #include "core/Diagnostics.h"
 #include "file/AbstractFile.h"
-#include "formats/odin/ShpInfo.h"
+#include "picture/ShpInfo.h"
 #include "output/EncoderSupport.h"
 
 namespace zentrova {

@@ -1,5 +1,5 @@
 // The SHP writer (format id 18): the single-frame sprite of the Odin games
-// (header layout in formats/odin/ShpInfo.h), body kind 0, RGB565 pixels.
+// (header layout in picture/ShpInfo.h), body kind 0, RGB565 pixels.
 #pragma once
 
 #include <cstdint>

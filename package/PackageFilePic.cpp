@@ -4,20 +4,14 @@
 #include <cstring>
 #include <limits>
 
-#include "formats/odin/ShpInfo.h"
-#include "output/ShpEncoder.h"
 #include "package/EntryReplacement.h"
 #include "picture/CodecTable.h"
+#include "picture/ShpInfo.h"
 #include "platform/PathResolver.h"
 
 namespace zentrova {
 
 namespace {
-
-// Format ids that decode as animations: all frames of the picture, and of
-// those the one whose decoder hands every frame over in one pass.
-constexpr int32_t kFormatAnimatedSprite = 22;
-constexpr int32_t kFormatAnimatedSheet = 117;
 
 struct NameRule {
   std::string_view ending;
@@ -205,7 +199,12 @@ bool CPackageFilePic::WriteImport(const uint8_t* pixels, const FrameHeader& imag
   }
   std::memcpy(copy.get(), pixels, static_cast<size_t>(length));
   FrameHeader frame = image;
-  if (EncodeShp(*reader->file, GetFrameDataOffset(picture, entry.frame), copy.get(), frame, entry.extra.get()) != 1) {
+  const EncoderFn encodeShp = FindEncoder(kFormatShp);
+  if (encodeShp == nullptr) {
+    Fail(kPicUnknownError, "no SHP writer in the codec table");
+    return false;
+  }
+  if (encodeShp(*reader->file, GetFrameDataOffset(picture, entry.frame), copy.get(), frame, entry.extra.get()) != 1) {
     Fail(kPicUnknownError, "the frame could not be written as SHP");
     return false;
   }

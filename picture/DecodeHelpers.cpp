@@ -19,7 +19,7 @@
 #include <string>
 
 #include "core/Limits.h"
-#include "file/ArchiveFileSystem.h"
+#include "package/ArchiveFileSystem.h"
 #include "file/MemoryFile.h"
 #include "file/RangedFile.h"
 #include "picture/DecoderCall.h"

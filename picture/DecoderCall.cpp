@@ -7,7 +7,11 @@
 
 namespace zentrova {
 
-std::string DecoderName(int32_t formatId) { return "format " + std::to_string(formatId); }
+std::string DecoderName(int32_t formatId) {
+  const CodecRow* row = FindCodec(formatId);
+  if (row != nullptr && row->name != nullptr) return row->name;
+  return "format " + std::to_string(formatId);
+}
 
 int CallDecoder(DecoderFn decoder, int32_t formatId, CAbstractFile& source, uint64_t start, uint32_t size,
                 DecodedPixels& pixels, FrameHeader& header, int32_t frame, uint32_t* frameCount,

@@ -20,7 +20,8 @@ int CallDecoder(DecoderFn decoder, int32_t formatId, CAbstractFile& source, uint
                 DecodedPixels& pixels, FrameHeader& header, int32_t frame, uint32_t* frameCount,
                 FrameRecord* record, FailureDetail& detail);
 
-// "format 12": how a decoder is named in a failure detail.
+// How a decoder is named in a failure detail: its row's name ("BMP"), or
+// "format 12" for a row without one.
 std::string DecoderName(int32_t formatId);
 
 }  // namespace zentrova

@@ -3,7 +3,7 @@
 // to be unreadable. Each records why it failed.
 #pragma once
 
-#include "picture/CodecTable.h"
+#include "picture/CodecTypes.h"
 
 namespace zentrova {
 

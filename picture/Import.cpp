@@ -10,7 +10,7 @@
 #include <limits>
 #include <string>
 
-#include "codecs/FormatId.h"
+#include "picture/FormatId.h"
 #include "core/Limits.h"
 #include "file/AbstractFile.h"
 #include "file/FileSystem.h"

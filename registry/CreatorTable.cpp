@@ -19,35 +19,53 @@ std::unique_ptr<CGamePic> Make() {
   return std::make_unique<Source>();
 }
 
-// Sorted by type id; several types may share a class.
-constexpr std::array kRows{
-    CreatorRow{0, Make<CPic_Format<kFormatBmp, 0, CFileBase>>, "CPic_Format<0,0,CFileBase>"},
-    CreatorRow{1, Make<CPic_Format<kFormatPcx, 0, CFileBase>>, "CPic_Format<1,0,CFileBase>"},
-    CreatorRow{2, Make<CPic_Format<kFormatTga, 0, CFileBase>>, "CPic_Format<2,0,CFileBase>"},
-    CreatorRow{3, Make<CPic_Format<kFormatJpeg, 0, CFileBase>>, "CPic_Format<4,0,CFileBase>"},
-    CreatorRow{4, Make<CPic_Format<kFormatGif, 1, CFileBase>>, "CPic_Format<3,1,CFileBase>"},
-    CreatorRow{5, Make<CPic_Format<kFormatPng, 0, CFileBase>>, "CPic_Format<5,0,CFileBase>"},
-    CreatorRow{6, Make<CPic_Format<kFormatMng, 0, CFileBase>>, "CPic_Format<6,0,CFileBase>"},
-    CreatorRow{7, Make<CPic_Format<kFormatTiff, 0, CFileBase>>, "CPic_Format<7,0,CFileBase>"},
-    CreatorRow{8, Make<CPic_Format<kFormatPpm, 0, CFileBase>>, "CPic_Format<8,0,CFileBase>"},
-    CreatorRow{9, Make<CPic_Format<kFormatDds, 0, CFileBase>>, "CPic_Format<9,0,CFileBase>"},
-    CreatorRow{11, Make<CPackageFilePicDerived<CZipFile>>, "CPackageFilePicDerived<CZipFile>"},
-    CreatorRow{kDetectByContentTypeId, Make<CPic_FormatAll>, "CPic_FormatAll"},
-    CreatorRow{13, Make<CSoftStarPic_MKF_QEBDOS>, "CSoftStarPic_MKF_QEBDOS"},
-    CreatorRow{75, Make<CPic_Format<kFormatTga, 0, CFileBase>>, "CPic_Format<2,0,CFileBase>"},
-    CreatorRow{93, Make<CPackageFilePicDerived<CZipFile>>, "CPackageFilePicDerived<CZipFile>"},
-    CreatorRow{105, Make<CPackageFilePicDerived<CZipFile>>, "CPackageFilePicDerived<CZipFile>"},
-    CreatorRow{215, Make<CPic_Format<kFormatBmp, 0, CFileBase>>, "CPic_Format<0,0,CFileBase>"},
-    CreatorRow{277, Make<CPackageFilePicDerived<CFarCryFile_PAK>>, "CPackageFilePicDerived<CFarCryFile_PAK>"},
-    CreatorRow{281, Make<CPackageFilePicDerived<CZipFile>>, "CPackageFilePicDerived<CZipFile>"},
-    CreatorRow{294, Make<CPic_Format<kFormatTga, 0, CFileBase>>, "CPic_Format<2,0,CFileBase>"},
-    CreatorRow{295, Make<CPic_Format<kFormatBmp, 0, CFileBase>>, "CPic_Format<0,0,CFileBase>"},
-    CreatorRow{297, Make<CPackageFilePicDerived<COtherFile_GE_IPF>>, "CPackageFilePicDerived<COtherFile_GE_IPF>"},
-    CreatorRow{298, Make<CPackageFilePicDerived<COtherFile_R2_RFS>>, "CPackageFilePicDerived<COtherFile_R2_RFS>"},
-};
+// A row: the type id and the class, whose name the listings show as it is
+// written here.
+#define ZENTROVA_CREATOR(typeId, ...) \
+  CreatorRow { typeId, Make<__VA_ARGS__>, #__VA_ARGS__ }
 
-// The rows' order and range are checked by the registry tests; lookups
-// below rely on the order.
+// Sorted by type id (checked below); several types may share a class. The
+// class is written without spaces, as the listings show it.
+// clang-format off
+constexpr std::array kRows{
+    ZENTROVA_CREATOR(0, CPic_Format<0,0,CFileBase>),
+    ZENTROVA_CREATOR(1, CPic_Format<1,0,CFileBase>),
+    ZENTROVA_CREATOR(2, CPic_Format<2,0,CFileBase>),
+    ZENTROVA_CREATOR(3, CPic_Format<4,0,CFileBase>),
+    ZENTROVA_CREATOR(4, CPic_Format<3,1,CFileBase>),
+    ZENTROVA_CREATOR(5, CPic_Format<5,0,CFileBase>),
+    ZENTROVA_CREATOR(6, CPic_Format<6,0,CFileBase>),
+    ZENTROVA_CREATOR(7, CPic_Format<7,0,CFileBase>),
+    ZENTROVA_CREATOR(8, CPic_Format<8,0,CFileBase>),
+    ZENTROVA_CREATOR(9, CPic_Format<9,0,CFileBase>),
+    ZENTROVA_CREATOR(11, CPackageFilePicDerived<CZipFile>),
+    ZENTROVA_CREATOR(kDetectByContentTypeId, CPic_FormatAll),
+    ZENTROVA_CREATOR(13, CSoftStarPic_MKF_QEBDOS),
+    ZENTROVA_CREATOR(75, CPic_Format<2,0,CFileBase>),
+    ZENTROVA_CREATOR(93, CPackageFilePicDerived<CZipFile>),
+    ZENTROVA_CREATOR(105, CPackageFilePicDerived<CZipFile>),
+    ZENTROVA_CREATOR(215, CPic_Format<0,0,CFileBase>),
+    ZENTROVA_CREATOR(277, CPackageFilePicDerived<CFarCryFile_PAK>),
+    ZENTROVA_CREATOR(281, CPackageFilePicDerived<CZipFile>),
+    ZENTROVA_CREATOR(294, CPic_Format<2,0,CFileBase>),
+    ZENTROVA_CREATOR(295, CPic_Format<0,0,CFileBase>),
+    ZENTROVA_CREATOR(297, CPackageFilePicDerived<COtherFile_GE_IPF>),
+    ZENTROVA_CREATOR(298, CPackageFilePicDerived<COtherFile_R2_RFS>),
+};
+// clang-format on
+
+#undef ZENTROVA_CREATOR
+
+constexpr bool RowsAreSortedAndInRange() {
+  for (size_t i = 0; i < kRows.size(); ++i) {
+    if (kRows[i].typeId < kFirstTypeId || kRows[i].typeId > kLastCreatableTypeId) return false;
+    if (i > 0 && kRows[i - 1].typeId >= kRows[i].typeId) return false;
+  }
+  return true;
+}
+static_assert(RowsAreSortedAndInRange(), "creator rows must be sorted by type id, each id once, within 0 to 318");
+
+// Lookups rely on the order.
 const CreatorRow* FindRow(int32_t typeId) {
   auto it = std::lower_bound(kRows.begin(), kRows.end(), typeId,
                              [](const CreatorRow& row, int32_t id) { return row.typeId < id; });

@@ -7,7 +7,7 @@
 #include <regex>
 
 #include "core/Diagnostics.h"
-#include "file/ArchiveFileSystem.h"
+#include "package/ArchiveFileSystem.h"
 #include "file/FileSystem.h"
 #include "package/PackageFilePic.h"
 #include "package/PackageFilePicSpe.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "file/ArchiveFileSystem.h"
+#include "package/ArchiveFileSystem.h"
 #include "package/zip/ZipFile.h"
 #include "picture/GamePic.h"
 

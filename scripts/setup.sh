@@ -6,11 +6,11 @@ set -euo pipefail
 
 PACKAGES=(
   # Compilers and build tools
-  build-essential cmake ninja-build pkg-config g++
+  build-essential cmake ninja-build pkg-config g++ ccache
   # clang and its libFuzzer/sanitizer runtime for the fuzz configuration
   clang libclang-rt-14-dev
   # Libraries of the core
-  zlib1g-dev libpng-dev libjpeg62-turbo-dev libbz2-dev liblzo2-dev libmng-dev
+  zlib1g-dev libpng-dev libjpeg62-turbo-dev libbz2-dev liblzo2-dev libmng-dev libre2-dev
   # Tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # Command-line front

@@ -25,7 +25,7 @@
 
 #include <cstdint>
 
-#include "picture/CodecTable.h"
+#include "picture/CodecTypes.h"
 
 namespace zentrova {
 

@@ -15,13 +15,13 @@
 #include "formats/mkf/MkfSpriteSet.h"
 #include "formats/mkf/MkfSubfile.h"
 #include "formats/mkf/SoftStarFile_MKF.h"
+#include "picture/FormatId.h"
 
 namespace zentrova {
 
 namespace {
 
 constexpr const char* kTileFileName = "GOP.mkf";
-constexpr int32_t kFormatMkfSprite = 11;
 // A single-sprite entry starts with four bytes the viewer skips.
 constexpr uint32_t kSingleSpriteSkip = 4;
 

@@ -3,9 +3,9 @@
 # which registry/GameTable.cpp includes as "registry/GameTableData.inc" (from
 # the generated include folder of zentrova_core).
 #
-# Included from the top-level CMakeLists.txt after zentrova_core is defined,
-# so the custom command lives in the same directory as the library that
-# uses its output.
+# Included from the top-level CMakeLists.txt after the registry layer is
+# defined, so the custom command lives in the same directory as the library
+# that uses its output.
 
 add_executable(zentrova_generate_game_tables ${CMAKE_CURRENT_LIST_DIR}/GenerateGameTables.cpp)
 # A build tool: it takes the warnings but not the directory-wide sanitizer or
@@ -25,4 +25,4 @@ add_custom_command(
   VERBATIM)
 # Listing the generated file as a source makes every compile of the library
 # wait for it; GameTable.cpp's dependency on it is tracked by the compiler.
-target_sources(zentrova_core PRIVATE ${ZENTROVA_GAME_TABLES_INC})
+target_sources(zentrova_layer_registry PRIVATE ${ZENTROVA_GAME_TABLES_INC})

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/odin/ShpInfo.h"
+#include "picture/ShpInfo.h"
 #include "output/Export.h"
 #include "output/OutputTestSupport.h"
 #include "picture/CodecTable.h"

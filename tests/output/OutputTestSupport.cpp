@@ -9,7 +9,7 @@
 #include "core/Diagnostics.h"
 #include "file/AbstractFile.h"
 #include "file/MemoryFile.h"
-#include "formats/odin/ShpInfo.h"
+#include "picture/ShpInfo.h"
 #include "platform/NativeFile.h"
 #include "platform/Process.h"
 

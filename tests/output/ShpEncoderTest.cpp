@@ -8,7 +8,7 @@
 
 #include "core/ByteReader.h"
 #include "file/MemoryFile.h"
-#include "formats/odin/ShpInfo.h"
+#include "picture/ShpInfo.h"
 #include "output/OutputTestSupport.h"
 #include "output/ShpEncoder.h"
 

@@ -12,7 +12,7 @@
 
 #include "core/ByteReader.h"
 #include "file/MemoryFile.h"
-#include "formats/odin/ShpInfo.h"
+#include "picture/ShpInfo.h"
 #include "output/BmpEncoder.h"
 #include "output/ShpEncoder.h"
 #include "package/PackageFilePic.h"

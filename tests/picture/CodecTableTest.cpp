@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "codecs/FormatId.h"
+#include "picture/FormatId.h"
 #include "core/Diagnostics.h"
 #include "file/MemoryFile.h"
 #include "picture/CodecTable.h"
@@ -23,7 +23,7 @@ TEST(PictureCodecTable, RowsAreSortedUniqueAndCoverEveryPictureId) {
     if (i > 0) {
       EXPECT_LT(rows[i - 1].formatId, rows[i].formatId);
     }
-    EXPECT_EQ(rows[i].reserved, 0u);
+    EXPECT_EQ(rows[i].name != nullptr, rows[i].decoder != nullptr || rows[i].encoder != nullptr);
     ids.insert(rows[i].formatId);
     EXPECT_EQ(FindCodec(rows[i].formatId), &rows[i]);
   }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/Diagnostics.h"
-#include "file/ArchiveFileSystem.h"
+#include "package/ArchiveFileSystem.h"
 #include "file/MemoryFile.h"
 #include "package/FileBase.h"
 #include "package/zip/PackageKeys.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/Diagnostics.h"
-#include "file/ArchiveFileSystem.h"
+#include "package/ArchiveFileSystem.h"
 #include "file/MemoryFile.h"
 #include "file/RangedFile.h"
 #include "package/FileBase.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/Diagnostics.h"
-#include "file/ArchiveFileSystem.h"
+#include "package/ArchiveFileSystem.h"
 #include "package/FileBase.h"
 #include "package/zip/ZipFile.h"
 #include "package/zip/ZipTestSupport.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "file/ArchiveFileSystem.h"
+#include "package/ArchiveFileSystem.h"
 #include "file/MemoryFile.h"
 #include "file/RangedFile.h"
 #include "support/TestPackages.h"

@@ -1,4 +1,4 @@
-#include "file/ArchiveFileSystem.h"
+#include "package/ArchiveFileSystem.h"
 
 #include "core/Diagnostics.h"
 #include "core/Limits.h"

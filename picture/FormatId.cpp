@@ -1,6 +1,6 @@
-#include "codecs/FormatId.h"
+#include "picture/FormatId.h"
 
-#include "picture/CodecTable.h"
+#include "picture/FormatId.h"
 #include "platform/PathResolver.h"
 
 namespace zentrova {
