@@ -1,19 +1,14 @@
 # The demo game folder <build>/app/demo/, written at build time by a host
 # tool from pictures it draws itself: the DOS game's MKF archives (command
 # 2550) and pictures in the standard formats with a ZIP package (commands
-# 15055 and 15053). The tool reuses the test-side MKF, YJ_1, runtime-library
-# and ZIP encoders of tests/ (none of them needs GoogleTest).
+# 15055 and 15053). The tool draws with the test kit (canvases, palettes,
+# the writers of the standard formats, the MKF, YJ_1, runtime-library and
+# ZIP encoders), which the tests share.
 add_executable(make_demo_game
                ${CMAKE_CURRENT_SOURCE_DIR}/demo/MakeDemoGame.cpp
-               ${CMAKE_CURRENT_SOURCE_DIR}/demo/DemoDrawing.cpp
-               ${CMAKE_CURRENT_SOURCE_DIR}/demo/DemoPalette.cpp
                ${CMAKE_CURRENT_SOURCE_DIR}/demo/DosGameFiles.cpp
-               ${CMAKE_CURRENT_SOURCE_DIR}/demo/StandardImageWriters.cpp
-               ${CMAKE_CURRENT_SOURCE_DIR}/demo/StandardPictures.cpp
-               ${CMAKE_SOURCE_DIR}/tests/formats/mkf/MkfTestSupport.cpp
-               ${CMAKE_SOURCE_DIR}/tests/support/ZipWriter.cpp)
-target_include_directories(make_demo_game PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-target_link_libraries(make_demo_game PRIVATE zentrova_core)
+               ${CMAKE_CURRENT_SOURCE_DIR}/demo/StandardPictures.cpp)
+target_link_libraries(make_demo_game PRIVATE zentrova_testkit)
 target_compile_options(make_demo_game PRIVATE ${ZENTROVA_WARNINGS})
 set_target_properties(make_demo_game PROPERTIES AUTOMOC OFF)
 

@@ -3,8 +3,10 @@
 #include "package/Lzp2.h"
 
 #include <cstring>
+#include <span>
 #include <string>
 
+#include "core/ByteReader.h"
 #include "core/Diagnostics.h"
 #include "package/BufferOverlap.h"
 
@@ -17,10 +19,6 @@ constexpr uint8_t kMagic[4] = {'L', 'Z', 'P', '2'};
 constexpr uint32_t kConstant = 0x3F8147AE;
 constexpr uint32_t kMaxRunLength = 0x3F * 256 + 255 + 4;  // 16,387
 constexpr uint32_t kRunStepBytes = 3;
-
-uint32_t Load32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
 
 bool Fail(uint64_t offset, const std::string& what) {
   ReportFailureAt(kFormat, offset, what);
@@ -103,8 +101,9 @@ bool CheckDestination(const uint8_t* source, uint32_t sourceLength, const uint8_
 
 std::optional<uint32_t> Lzp2UnpackedSize(const uint8_t* source, uint32_t sourceLength) {
   if (source == nullptr || sourceLength < kLzp2HeaderSize) return std::nullopt;
-  if (std::memcmp(source, kMagic, sizeof kMagic) != 0 || Load32(source + 4) != kConstant) return std::nullopt;
-  return Load32(source + 8);
+  const std::span<const uint8_t> header(source, kLzp2HeaderSize);
+  if (std::memcmp(source, kMagic, sizeof kMagic) != 0 || LoadU32le(header, 4) != kConstant) return std::nullopt;
+  return LoadU32le(header, 8);
 }
 
 bool Lzp2Decode(const uint8_t* source, uint32_t sourceLength, uint8_t* destination, uint32_t destinationLength) {

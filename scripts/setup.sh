@@ -9,6 +9,8 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config g++ ccache
   # clang and its libFuzzer/sanitizer runtime for the fuzz configuration
   clang libclang-rt-14-dev
+  # Style checks (scripts/style.sh)
+  clang-format clang-tidy
   # Libraries of the core
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libbz2-dev liblzo2-dev libmng-dev libre2-dev
   # Tests and benchmarks

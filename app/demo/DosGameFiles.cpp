@@ -5,12 +5,14 @@
 #include <numbers>
 #include <string_view>
 
-#include "app/demo/DemoDrawing.h"
-#include "app/demo/DemoPalette.h"
+#include "support/Drawing.h"
+#include "support/Palette8.h"
 #include "formats/mkf/MkfTestSupport.h"
 #include "support/SampleData.h"
 
 namespace zentrova::demo {
+
+using namespace testkit;  // canvases, palettes and writers of the test kit
 
 namespace {
 

@@ -5,13 +5,15 @@
 #include <numbers>
 #include <string_view>
 
-#include "app/demo/DemoDrawing.h"
-#include "app/demo/DemoPalette.h"
-#include "app/demo/StandardImageWriters.h"
+#include "support/Drawing.h"
+#include "support/Palette8.h"
+#include "support/StandardImageWriters.h"
 #include "support/SampleData.h"
 #include "support/ZipWriter.h"
 
 namespace zentrova::demo {
+
+using namespace testkit;  // canvases, palettes and writers of the test kit
 
 namespace {
 

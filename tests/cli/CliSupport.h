@@ -18,9 +18,10 @@
 
 namespace zentrova::test {
 
-inline platform::ProcessResult RunCli(std::vector<std::string> args) {
-  args.insert(args.begin(), ZENTROVA_CLI_PATH);
-  std::optional<platform::ProcessResult> result = platform::RunProcess(args);
+inline platform::ProcessResult RunCli(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{ZENTROVA_CLI_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::optional<platform::ProcessResult> result = platform::RunProcess(argv);
   EXPECT_TRUE(result.has_value()) << "could not start " << ZENTROVA_CLI_PATH;
   return result.value_or(platform::ProcessResult{-1, {}, {}});
 }

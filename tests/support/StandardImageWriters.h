@@ -1,4 +1,4 @@
-// Writers of the standard picture formats for the demo folder. BMP, PNG
+// Writers of the standard picture formats, for fixtures and the demo folder. BMP, PNG
 // and JPEG go through the program's own encoders; PCX, TGA and GIF (which
 // the program only reads) are written here, each in its common form:
 //   PCX  version 5, 8 bits in one plane, run-length coded, with the
@@ -13,10 +13,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/demo/DemoDrawing.h"
-#include "app/demo/DemoPalette.h"
+#include "support/Drawing.h"
+#include "support/Palette8.h"
 
-namespace zentrova::demo {
+namespace zentrova::testkit {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -32,4 +32,4 @@ Bytes WriteTga32(const RgbaCanvas& image);
 Bytes WriteGifAnimation(const std::vector<IndexCanvas>& frames, const Palette8& palette, int delay,
                         int transparentIndex);
 
-}  // namespace zentrova::demo
+}  // namespace zentrova::testkit

@@ -1,9 +1,9 @@
-#include "app/demo/DemoPalette.h"
+#include "support/Palette8.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace zentrova::demo {
+namespace zentrova::testkit {
 
 namespace {
 
@@ -74,4 +74,4 @@ Palette8 DemoPalette(Look look) {
   return palette;
 }
 
-}  // namespace zentrova::demo
+}  // namespace zentrova::testkit

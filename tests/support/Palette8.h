@@ -6,9 +6,9 @@
 #include <array>
 #include <cstdint>
 
-#include "app/demo/DemoDrawing.h"
+#include "support/Drawing.h"
 
-namespace zentrova::demo {
+namespace zentrova::testkit {
 
 // First index of each ramp; every ramp has 32 entries, dark to light,
 // except the sky (31 entries from 1) and the fixed colours at the end.
@@ -40,4 +40,4 @@ enum class Look { kDay, kDusk, kNight, kSepia };
 using Palette8 = std::array<Rgba, 256>;
 Palette8 DemoPalette(Look look = Look::kDay);
 
-}  // namespace zentrova::demo
+}  // namespace zentrova::testkit

@@ -1,6 +1,6 @@
-// Drawing helpers of the demo-folder tool: two kinds of canvas (palette
-// indices for the DOS game's files, 8-bit RGBA for the standard formats),
-// filled shapes, a 5 x 7 block font and smooth value noise. Everything is
+// Drawing helpers of the test kit (fixtures and the demo-folder tool): two
+// kinds of canvas (palette indices for the DOS game's files, 8-bit RGBA for
+// the standard formats), filled shapes, a 5 x 7 block font and smooth value noise. Everything is
 // deterministic, so a rebuild writes byte-identical files.
 #pragma once
 
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zentrova::demo {
+namespace zentrova::testkit {
 
 // Palette indices, -1 for a transparent pixel, top row first.
 struct IndexCanvas {
@@ -71,4 +71,4 @@ double FractalNoise(double x, double y, int octaves, uint32_t seed);
 // Linear interpolation between two colours, t in 0..1.
 Rgba Mix(Rgba a, Rgba b, double t);
 
-}  // namespace zentrova::demo
+}  // namespace zentrova::testkit

@@ -1,4 +1,4 @@
-#include "app/demo/StandardImageWriters.h"
+#include "support/StandardImageWriters.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -11,7 +11,7 @@
 #include "output/PngEncoder.h"
 #include "picture/FrameHeader.h"
 
-namespace zentrova::demo {
+namespace zentrova::testkit {
 
 namespace {
 
@@ -304,4 +304,4 @@ Bytes WriteGifAnimation(const std::vector<IndexCanvas>& frames, const Palette8& 
   return out;
 }
 
-}  // namespace zentrova::demo
+}  // namespace zentrova::testkit

@@ -1,11 +1,11 @@
-#include "app/demo/DemoDrawing.h"
+#include "support/Drawing.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
 
-namespace zentrova::demo {
+namespace zentrova::testkit {
 
 namespace {
 
@@ -197,4 +197,4 @@ Rgba Mix(Rgba a, Rgba b, double t) {
   return Rgba{lerp(a.r, b.r), lerp(a.g, b.g), lerp(a.b, b.b), lerp(a.a, b.a)};
 }
 
-}  // namespace zentrova::demo
+}  // namespace zentrova::testkit

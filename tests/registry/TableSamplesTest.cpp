@@ -1,0 +1,183 @@
+// Damage cases derived from the tables: every codec row and every creator
+// row with a registered sample (tests/support/CodecSamples.cpp) is run
+// through empty input, every prefix of its sample, absurd values in its
+// size, count and offset fields and a flipped byte in each header field.
+// Each case must fail cleanly with a reason, or decode within bounds; the
+// sanitizer build turns any overrun into a failure.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/Limits.h"
+#include "file/MemoryFile.h"
+#include "picture/CodecTable.h"
+#include "picture/DecoderCall.h"
+#include "platform/ScratchFolder.h"
+#include "registry/CreatorTable.h"
+#include "support/CodecSamples.h"
+
+namespace zentrova {
+namespace {
+
+using testkit::DecoderSample;
+using testkit::FieldKind;
+using testkit::HeaderField;
+using testkit::SourceSample;
+using Bytes = std::vector<uint8_t>;
+
+// Calls `check` with every damaged form of `sample`, described.
+void ForEachDamage(const Bytes& sample, const std::vector<HeaderField>& fields,
+                   const std::function<void(const std::string&, const Bytes&)>& check) {
+  check("empty", {});
+  for (size_t length = 1; length < sample.size(); ++length) {
+    check("prefix of " + std::to_string(length) + " bytes", Bytes(sample.begin(), sample.begin() + length));
+  }
+  for (const HeaderField& field : fields) {
+    ASSERT_LE(uint64_t{field.offset} + field.size, sample.size()) << field.name;
+    for (uint32_t i = 0; i < field.size; ++i) {
+      Bytes damaged = sample;
+      damaged[field.offset + i] ^= 0xFF;
+      check(std::string(field.name) + ": byte " + std::to_string(i) + " flipped", damaged);
+    }
+    if (field.kind == FieldKind::kOther) continue;
+    const uint64_t fieldMax = field.size >= 4 ? 0xFFFFFFFFull : (1ull << (8 * field.size)) - 1;
+    for (uint64_t value : {0ull, 1ull, fieldMax, fieldMax >> 1, (fieldMax >> 1) + 1, fieldMax - 1}) {
+      Bytes damaged = sample;
+      for (uint32_t i = 0; i < field.size; ++i) {
+        const uint32_t shift = field.bigEndian ? 8 * (field.size - 1 - i) : 8 * i;
+        damaged[field.offset + i] = static_cast<uint8_t>(value >> shift);
+      }
+      check(std::string(field.name) + " = " + std::to_string(value), damaged);
+    }
+  }
+}
+
+struct DecodeOutcome {
+  int result = 0;
+  uint32_t frameCount = 0;
+};
+
+// One decode through the table's one caller; checks the result contract.
+DecodeOutcome DecodeChecked(int32_t formatId, const Bytes& bytes, int32_t frame, bool headerOnly) {
+  Bytes copy = bytes;
+  CMemoryFile file(copy.data(), static_cast<uint32_t>(copy.size()), false);
+  DecodedPixels pixels;
+  FrameHeader header;
+  FrameRecord record;
+  record.headerOnly = headerOnly;
+  uint32_t frameCount = 0;
+  FailureDetail detail;
+  const int result = CallDecoder(FindDecoder(formatId), formatId, file, 0, static_cast<uint32_t>(copy.size()),
+                                 pixels, header, frame, &frameCount, &record, detail);
+  if (result == 0) {
+    EXPECT_FALSE(detail.what.empty()) << "a failure without a reason";
+    EXPECT_EQ(pixels.buffer, nullptr);
+  } else {
+    const int64_t width = header.bmiHeader.biWidth;
+    const int64_t height = header.bmiHeader.biHeight;
+    EXPECT_GT(width, 0);
+    EXPECT_NE(height, 0);
+    EXPECT_LE(width, limits::kMaxDimension);
+    EXPECT_LE(std::abs(height), limits::kMaxDimension);
+    if (result == kDecodedInPlace) {
+      EXPECT_LE(pixels.inPlaceStart, copy.size());
+    } else if (!headerOnly) {
+      EXPECT_NE(pixels.buffer, nullptr);
+    }
+  }
+  return {result, frameCount};
+}
+
+TEST(TableSamples, EveryDecodingCodecRowHasASampleThatDecodes) {
+  std::set<int32_t> sampled;
+  int32_t previous = -1;
+  for (const DecoderSample& sample : testkit::DecoderSamples()) {
+    SCOPED_TRACE(DecoderName(sample.formatId));
+    EXPECT_LT(previous, sample.formatId) << "samples are kept in format id order, one per row";
+    previous = sample.formatId;
+    sampled.insert(sample.formatId);
+    ASSERT_NE(FindDecoder(sample.formatId), nullptr);
+    const DecodeOutcome outcome = DecodeChecked(sample.formatId, sample.bytes, 0, false);
+    EXPECT_NE(outcome.result, 0);
+    EXPECT_GE(outcome.frameCount, 1u);
+  }
+  int32_t count = 0;
+  const CodecRow* rows = CodecRows(count);
+  const std::set<int32_t> alwaysFail = {kFormatMng, kFormatTiff, kFormatAlwaysFails};
+  for (int32_t i = 0; i < count; ++i) {
+    if (rows[i].decoder == nullptr || alwaysFail.count(rows[i].formatId) != 0) continue;
+    EXPECT_EQ(sampled.count(rows[i].formatId), 1u)
+        << "codec row " << rows[i].formatId << " (" << rows[i].name << ") has no sample in CodecSamples.cpp";
+  }
+}
+
+TEST(TableSamples, DamagedDecoderSamplesFailCleanlyOrDecodeWithinBounds) {
+  for (const DecoderSample& sample : testkit::DecoderSamples()) {
+    SCOPED_TRACE(DecoderName(sample.formatId));
+    const uint32_t frames = DecodeChecked(sample.formatId, sample.bytes, 0, false).frameCount;
+    EXPECT_EQ(DecodeChecked(sample.formatId, sample.bytes, static_cast<int32_t>(frames), false).result, 0)
+        << "a frame past the last one decoded";
+    EXPECT_EQ(DecodeChecked(sample.formatId, sample.bytes, -1, false).result, 0) << "frame -1 decoded";
+    ForEachDamage(sample.bytes, sample.fields, [&](const std::string& what, const Bytes& damaged) {
+      SCOPED_TRACE(what);
+      const DecodeOutcome first = DecodeChecked(sample.formatId, damaged, 0, false);
+      DecodeChecked(sample.formatId, damaged, 0, true);
+      if (first.result != 0 && first.frameCount > 1) {
+        DecodeChecked(sample.formatId, damaged, static_cast<int32_t>(std::min<uint32_t>(first.frameCount, 64) - 1),
+                      false);
+      }
+    });
+  }
+}
+
+// Opens a file as the creator row's class would through the picture
+// holder, and loads a bounded number of frames of every picture.
+void OpenAndLoad(int32_t typeId, const std::string& path, bool mustOpen) {
+  std::unique_ptr<CGamePic> source = CreatePictureSource(typeId);
+  ASSERT_NE(source, nullptr);
+  const bool opened = source->OpenFile(path.c_str()) != 0 && source->Init(nullptr) != 0;
+  if (mustOpen) {
+    ASSERT_TRUE(opened) << "error code " << source->errorCode << ": " << source->errorDetail.ToString();
+    ASSERT_GT(source->GetPictureCount(), 0u);
+  }
+  if (!opened) {
+    EXPECT_NE(source->errorCode, 0);
+    return;
+  }
+  const uint32_t pictures = std::min<uint32_t>(source->GetPictureCount(), 16);
+  for (uint32_t picture = 0; picture < pictures; ++picture) {
+    const uint32_t frames = std::min<uint32_t>(std::max<uint32_t>(source->GetFrameCount(picture), 1), 8);
+    for (uint32_t frame = 0; frame < frames; ++frame) {
+      PixelBuffer pixels = source->LoadPicture(picture, static_cast<int32_t>(frame));
+      if (mustOpen) {
+        EXPECT_NE(pixels, nullptr) << "picture " << picture << " frame " << frame << ": error code "
+                                   << source->errorCode << " " << source->errorDetail.ToString();
+      }
+    }
+  }
+}
+
+TEST(TableSamples, EverySourceSampleOpensAndItsDamagedFormsFailCleanly) {
+  platform::testing::ScratchFolder scratch;
+  int32_t previous = -1;
+  for (const SourceSample& sample : testkit::SourceSamples()) {
+    SCOPED_TRACE("type " + std::to_string(sample.typeId) + " (" + CreatorClassName(sample.typeId) + ")");
+    EXPECT_LT(previous, sample.typeId) << "samples are kept in type id order, one per row";
+    previous = sample.typeId;
+    const std::string good(sample.bytes.begin(), sample.bytes.end());
+    OpenAndLoad(sample.typeId, scratch.WriteFile(sample.fileName, good), true);
+    ForEachDamage(sample.bytes, sample.fields, [&](const std::string& what, const Bytes& damaged) {
+      SCOPED_TRACE(what);
+      const std::string path = scratch.WriteFile(sample.fileName, std::string(damaged.begin(), damaged.end()));
+      OpenAndLoad(sample.typeId, path, false);
+    });
+  }
+}
+
+}  // namespace
+}  // namespace zentrova
