@@ -2,7 +2,6 @@
 #include "formats/mkf/SoftStarPic_MKF_QEBDOS.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "core/Diagnostics.h"
@@ -133,7 +132,7 @@ PixelBuffer CSoftStarPic_MKF_QEBDOS::LoadPicture(uint32_t picture, int32_t frame
         Fail(kPicBadData, "single sprite entry holds no sprite");
         return nullptr;
       }
-      return DecodeSprite(std::move(data), kSingleSpriteSkip, size);
+      return DecodeSprite(std::move(data), size, kSingleSpriteSkip, size);
     case kMkfTiles:
     case kMkfSpriteSets:
       return LoadSpriteSetFrame(std::move(data), size, frame);
@@ -148,12 +147,14 @@ PixelBuffer CSoftStarPic_MKF_QEBDOS::LoadPicture(uint32_t picture, int32_t frame
   return nullptr;
 }
 
-// Hands bytes [start, end) of the data to the sprite decoder of the codec
-// table; the slice is moved to the front of the buffer it came in.
-PixelBuffer CSoftStarPic_MKF_QEBDOS::DecodeSprite(PixelBuffer data, uint32_t start, uint32_t end) {
-  const uint32_t length = end - start;
-  if (start != 0) std::memmove(data.get(), data.get() + start, length);
-  return DecodeBuffer(std::move(data), length, kFormatMkfSprite, 0, nullptr, nullptr);
+// Hands bytes [start, end) of the data (`size` bytes) to the sprite decoder
+// of the codec table; the slice is moved to the front of the buffer it came
+// in.
+PixelBuffer CSoftStarPic_MKF_QEBDOS::DecodeSprite(PixelBuffer data, uint32_t size, uint32_t start, uint32_t end) {
+  const std::span<uint8_t> bytes(data.get(), size);
+  const std::span<uint8_t> sprite = bytes.subspan(start, end - start);
+  if (start != 0) std::copy(sprite.begin(), sprite.end(), bytes.begin());
+  return DecodeBuffer(std::move(data), static_cast<uint32_t>(sprite.size()), kFormatMkfSprite, 0, nullptr, nullptr);
 }
 
 PixelBuffer CSoftStarPic_MKF_QEBDOS::LoadSpriteSetFrame(PixelBuffer data, uint32_t size, int32_t frame) {
@@ -171,7 +172,7 @@ PixelBuffer CSoftStarPic_MKF_QEBDOS::LoadSpriteSetFrame(PixelBuffer data, uint32
     return nullptr;
   }
   const uint32_t count = frameCount;
-  PixelBuffer pixels = DecodeSprite(std::move(data), start, end);
+  PixelBuffer pixels = DecodeSprite(std::move(data), size, start, end);
   frameCount = count;
   return pixels;
 }

@@ -86,7 +86,7 @@ class CSoftStarPic_MKF_QEBDOS : public CSoftStarPic_MKFBase {
   // The whole entry of `picture` in memory; null (code set) when it is
   // damaged or cannot be read.
   PixelBuffer ReadEntry(uint32_t picture, uint32_t& size);
-  PixelBuffer DecodeSprite(PixelBuffer data, uint32_t start, uint32_t end);
+  PixelBuffer DecodeSprite(PixelBuffer data, uint32_t size, uint32_t start, uint32_t end);
   PixelBuffer LoadSpriteSetFrame(PixelBuffer data, uint32_t size, int32_t frame);
   PixelBuffer LoadFullScreen(std::span<const uint8_t> data);
   PixelBuffer LoadAnimationFrame(uint32_t picture, int32_t frame);
