@@ -102,6 +102,8 @@ int RunBatchExport(const ExportOptions& options, const GlobalOptions& global, Op
     // The next file's failure must not show this one's reason.
     ClearFailure();
   };
+  // A picture given up after its first frames failed for one reason.
+  settings.onStopped = [&](uint32_t, const std::string& message) { progress.PrintErr(FormatError(global, message)); };
   ProcessFun_OutputAll job(*opened.holder, options.range, std::move(settings));
   if (options.jobs > 1) {
     // Each worker opens the file again: a picture source is used by one

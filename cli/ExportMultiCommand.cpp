@@ -110,6 +110,8 @@ int RunExportMulti(const ExportMultiOptions& options, const GlobalOptions& globa
     }
     ClearFailure();
   };
+  // A picture given up after its first frames failed for one reason.
+  settings.onStopped = [&](uint32_t, const std::string& message) { progress.PrintErr(FormatError(global, message)); };
   ProcessFun_OutputMulti job(gameFolder, platform::ProgramFolder(), std::move(entries), std::string(kAllPictures),
                              std::move(settings));
   JobRunner runner(job, options.jobs);

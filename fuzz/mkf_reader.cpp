@@ -1,6 +1,6 @@
 // Fuzz target for the MKF archive reader: the input is the archive file.
-// Every entry the reader lists lies inside the file, and reading it gives
-// exactly those bytes.
+// Every sound entry the reader lists lies inside the file, and reading it
+// gives exactly those bytes; a damaged one says why and reads nothing.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -48,14 +48,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const uint32_t count = reader.GetEntryCount();
   CHECK(count <= reader.subFileCount);
-  uint64_t previousEnd = 0;
   for (uint32_t i = 0; i < count; ++i) {
     const uint64_t offset = reader.EntryOffset(i);
     const uint32_t length = reader.EntrySize(i);
+    if (reader.EntryExcluded(i)) {
+      // A damaged sub-file: listed, says why, and gives nothing.
+      CHECK(length == 0);
+      CHECK(!reader.EntryFault(i).empty());
+      CHECK(!ReadEntryToMemory(reader, i));
+      continue;
+    }
+    CHECK(reader.EntryFault(i).empty());
     CHECK(length != 0);
-    CHECK(offset >= previousEnd);
     CHECK(offset + length <= size);
-    previousEnd = offset + length;
     EntryData entry = ReadEntryToMemory(reader, i);
     CHECK(entry.length == length);
     CHECK(std::memcmp(entry.data.get(), data + offset, length) == 0);

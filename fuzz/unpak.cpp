@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "runtime/QebApi.h"
 #include "runtime/Unpak.h"
 
 #define CHECK(cond)                \
@@ -31,11 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto first = std::make_unique<uint8_t[]>(room);
   const auto a = UnpakDecode(block.get(), length, first.get(), room);
   CHECK(a.written <= room);
+  CHECK(a.read <= length || a.status == UnpakStatus::kBadArguments);
+  CHECK(a.read <= zentrova::qeb::UnpakMaxBlockRead(static_cast<uint32_t>(room)));
   if (length < 4) CHECK(a.status == UnpakStatus::kBadArguments);
 
   auto second = std::make_unique<uint8_t[]>(room);
   const auto b = UnpakDecode(block.get(), length, second.get(), room);
-  CHECK(a.status == b.status && a.written == b.written);
+  CHECK(a.status == b.status && a.written == b.written && a.read == b.read);
   CHECK(std::memcmp(first.get(), second.get(), a.written) == 0);
 
   if (a.status == UnpakStatus::kOk) {

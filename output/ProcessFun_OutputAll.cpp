@@ -19,12 +19,15 @@ ProcessFun_OutputAll::ProcessFun_OutputAll(CPictureHolder& holder, std::string_v
 void ProcessFun_OutputAll::ExportPicture(CGamePic* source, uint32_t picture) {
   const uint32_t done = picturesDone_.fetch_add(1) + 1;
   const bool movie = settings_.formatIndex == kExportMng;
-  ExportBatchPicture(source, settings_, {}, {}, picture, cancel, [&](uint32_t frameNumber) {
-    std::string status = "Output Image(" + std::to_string(done);
-    if (!movie) status += "(" + std::to_string(frameNumber) + ")";
-    status += "/" + std::to_string(total_) + ")...";
-    SendProgress(std::move(status), done);
-  });
+  const BatchPictureOutcome outcome =
+      ExportBatchPicture(source, settings_, {}, {}, picture, cancel, [&](uint32_t frameNumber) {
+        std::string status = "Output Image(" + std::to_string(done);
+        if (!movie) status += "(" + std::to_string(frameNumber) + ")";
+        status += "/" + std::to_string(total_) + ")...";
+        SendProgress(std::move(status), done);
+      });
+  // A picture given up early: its one message is the status.
+  if (outcome.stopped) SendProgress(outcome.message, done);
 }
 
 void ProcessFun_OutputAll::Run() {

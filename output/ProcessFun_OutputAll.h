@@ -7,7 +7,10 @@
 // cancel flag; the picture it has started is finished with all its frames.
 // Progress: after every file, status "Output Image(%u(%u)/%u)..." (pictures
 // started, frame number, total) or, for movies, "Output Image(%u/%u)...",
-// with the number of pictures started as the position.
+// with the number of pictures started as the position. A picture whose
+// first frames all fail for one reason is given up after a few of them
+// (ExportBatchPicture); its message "stopped after N frames failed:
+// <reason>" is then sent as the status, once.
 //
 // Run decodes through the holder's current source, read again at every
 // picture (none: nothing is written, progress is still reported). For

@@ -99,9 +99,16 @@ static_assert(PositionTablesComplete(), "the position code must be complete");
 
 // Reads bits first-bit-least-significant, taking a byte from the block only
 // when a bit of it is needed (or looked ahead at).
+//
+// The decoder's hot loop: one call per bit of every code. It indexes the
+// block through a plain pointer (this layer includes nothing of the
+// project's own code), and every index is checked against the length
+// first (`next_ < length_`), so no byte outside the block is ever read.
 class BitReader {
  public:
   BitReader(const uint8_t* data, size_t length) : data_(data), length_(length) {}
+
+  size_t taken() const { return next_; }
 
   bool Bit(unsigned& bit) {
     if (count_ == 0) {
@@ -226,42 +233,31 @@ UnpakResult UnpakDecode(const uint8_t* block, size_t blockLength, uint8_t* desti
   // 4 GiB is used only up to that.
   const size_t limit = destinationLength > UINT32_MAX ? size_t{UINT32_MAX} : destinationLength;
 
-  for (;;) {
+  auto finish = [&](UnpakStatus status) {
+    result.status = status;
     result.written = static_cast<uint32_t>(out);
+    result.read = kUnpakSizeField + in.taken();
+    return result;
+  };
+
+  for (;;) {
     unsigned symbol = 0;
-    if (!DecodeSymbol(tree, in, symbol)) {
-      result.status = UnpakStatus::kTruncated;
-      return result;
-    }
+    if (!DecodeSymbol(tree, in, symbol)) return finish(UnpakStatus::kTruncated);
     if (symbol < kFirstLengthSymbol) {
-      if (out >= limit) {
-        result.status = UnpakStatus::kOutputFull;
-        return result;
-      }
+      if (out >= limit) return finish(UnpakStatus::kOutputFull);
       destination[out++] = static_cast<uint8_t>(symbol);
       continue;
     }
     uint32_t position = 0;
-    if (!DecodePosition(in, position)) {
-      result.status = UnpakStatus::kTruncated;
-      return result;
-    }
-    if (position == kEndPosition) {
-      result.status = UnpakStatus::kOk;
-      return result;
-    }
+    if (!DecodePosition(in, position)) return finish(UnpakStatus::kTruncated);
+    if (position == kEndPosition) return finish(UnpakStatus::kOk);
     const size_t distance = size_t{position} + 1;
     const size_t length = symbol - kLengthBias;
-    if (distance > out) {
-      result.status = UnpakStatus::kBadDistance;
-      return result;
-    }
-    if (length > limit - out) {
-      result.status = UnpakStatus::kOutputFull;
-      return result;
-    }
+    if (distance > out) return finish(UnpakStatus::kBadDistance);
+    if (length > limit - out) return finish(UnpakStatus::kOutputFull);
     // Byte by byte: a distance shorter than the length repeats the bytes
-    // being written.
+    // being written. The destination is a plain pointer for the same
+    // reason as the block: both ends were checked just above.
     uint8_t* to = destination + out;
     const uint8_t* from = to - distance;
     for (size_t k = 0; k < length; ++k) to[k] = from[k];

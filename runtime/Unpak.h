@@ -45,9 +45,12 @@ enum class UnpakStatus {
 struct UnpakResult {
   UnpakStatus status = UnpakStatus::kBadArguments;
   uint32_t written = 0;  // bytes written, also when decoding stopped early
+  uint64_t read = 0;     // bytes of the block read, its size field included
 };
 
-// The uncompressed size field of a block of at least 4 bytes.
+// The uncompressed size field of a block; the caller guarantees its 4
+// bytes (this layer reads through plain pointers: the library links
+// nothing of the project's own code).
 uint32_t UnpakDeclaredSize(const uint8_t* block);
 
 // Decodes `block` (size field included; blockLength bytes are readable)

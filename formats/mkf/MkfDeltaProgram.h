@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace zentrova {
 
@@ -31,7 +32,8 @@ inline constexpr uint32_t kMkfScreenWidth = 320;
 inline constexpr uint32_t kMkfScreenHeight = 200;
 inline constexpr uint32_t kMkfScreenBytes = kMkfScreenWidth * kMkfScreenHeight;  // 64,000
 
-// Applies the program's `size` bytes to a canvas of kMkfScreenBytes bytes.
-void ApplyMkfDeltaProgram(const uint8_t* program, uint32_t size, uint8_t* canvas);
+// Applies the program to the first kMkfScreenBytes bytes of `canvas`; does
+// nothing when the canvas is smaller.
+void ApplyMkfDeltaProgram(std::span<const uint8_t> program, std::span<uint8_t> canvas);
 
 }  // namespace zentrova

@@ -1,6 +1,9 @@
 // Map rendering (layout in MkfMap.h).
 #include "formats/mkf/MkfMap.h"
 
+#include <algorithm>
+
+#include "core/ByteReader.h"
 #include "formats/mkf/MkfRleSprite.h"
 #include "formats/mkf/MkfSpriteSet.h"
 
@@ -8,16 +11,18 @@ namespace zentrova {
 
 namespace {
 
+constexpr uint64_t kCanvasBytes = uint64_t{kMkfMapWidth} * kMkfMapHeight;
+
 // Draws one tile's runs with its top-left corner at (left, top), clipped
 // to the canvas.
-void DrawTile(const uint8_t* tile, uint32_t size, uint32_t left, uint32_t top, uint8_t* canvas) {
-  if (size < kMkfSpriteHeaderBytes) return;
-  WalkMkfRuns(tile + kMkfSpriteHeaderBytes, size - kMkfSpriteHeaderBytes, uint64_t{kMkfTileWidth} * kMkfTileHeight,
+void DrawTile(std::span<const uint8_t> tile, uint32_t left, uint32_t top, std::span<uint8_t> canvas) {
+  if (tile.size() < kMkfSpriteHeaderBytes) return;
+  WalkMkfRuns(tile.subspan(kMkfSpriteHeaderBytes), uint64_t{kMkfTileWidth} * kMkfTileHeight,
               [&](uint64_t pixel, uint8_t index) {
                 const uint64_t x = left + pixel % kMkfTileWidth;
                 const uint64_t y = top + pixel / kMkfTileWidth;
                 if (x < static_cast<uint64_t>(kMkfMapWidth) && y < static_cast<uint64_t>(kMkfMapHeight)) {
-                  canvas[y * kMkfMapWidth + x] = index;
+                  canvas[static_cast<size_t>(y * kMkfMapWidth + x)] = index;
                 }
               });
 }
@@ -30,20 +35,20 @@ int32_t MkfCellTile(uint16_t cell, uint32_t layer) {
   return number == 0 ? -1 : number - 1;
 }
 
-bool RenderMkfMap(const uint8_t* map, uint32_t mapSize, const uint8_t* tiles, uint32_t tilesSize, uint8_t* canvas) {
-  const std::optional<MkfSpriteSet> set = MkfSpriteSet::Parse(tiles, tilesSize);
+bool RenderMkfMap(std::span<const uint8_t> map, std::span<const uint8_t> tiles, std::span<uint8_t> canvas) {
+  if (canvas.size() < kCanvasBytes) return false;
+  const std::optional<MkfSpriteSet> set = MkfSpriteSet::Parse(tiles);
   if (!set) return false;
-  const uint32_t cells = (mapSize < kMkfMapBytes ? mapSize : kMkfMapBytes) / 2;
-  for (uint32_t i = 0; i < cells; ++i) {
-    const uint32_t layer = i % 2;
-    const uint32_t x = (i / 2) % kMkfMapSide;
-    const uint32_t y = (i / 2) / kMkfMapSide;
-    const auto cell = static_cast<uint16_t>(map[2 * i] | map[2 * i + 1] << 8);
-    const int32_t tile = MkfCellTile(cell, layer);
+  const size_t cells = std::min<size_t>(map.size(), kMkfMapBytes) / 2;
+  for (size_t i = 0; i < cells; ++i) {
+    const auto layer = static_cast<uint32_t>(i % 2);
+    const auto x = static_cast<uint32_t>((i / 2) % kMkfMapSide);
+    const auto y = static_cast<uint32_t>((i / 2) / kMkfMapSide);
+    const int32_t tile = MkfCellTile(LoadU16le(map, 2 * i), layer);
     uint32_t start = 0;
     uint32_t end = 0;
     if (tile < 0 || !set->Range(static_cast<uint32_t>(tile), start, end)) continue;
-    DrawTile(tiles + start, end - start, 16 * x, 16 * y + 8 * (x % 2), canvas);
+    DrawTile(tiles.subspan(start, end - start), 16 * x, 16 * y + 8 * (x % 2), canvas);
   }
   return true;
 }

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace zentrova {
 
@@ -33,8 +34,8 @@ int32_t MkfCellTile(uint16_t cell, uint32_t layer);
 
 // Draws the map onto `canvas` (kMkfMapWidth x kMkfMapHeight bytes, row
 // stride kMkfMapWidth). Only cells that lie wholly inside the map data are
-// drawn. False (nothing drawn) when the tile set's table does not fit in
-// its data.
-bool RenderMkfMap(const uint8_t* map, uint32_t mapSize, const uint8_t* tiles, uint32_t tilesSize, uint8_t* canvas);
+// drawn (at most the first kMkfMapBytes). False (nothing drawn) when the
+// tile set's table does not fit in its data or the canvas is too small.
+bool RenderMkfMap(std::span<const uint8_t> map, std::span<const uint8_t> tiles, std::span<uint8_t> canvas);
 
 }  // namespace zentrova

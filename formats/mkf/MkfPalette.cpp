@@ -4,6 +4,7 @@
 
 #include "core/Diagnostics.h"
 #include "file/AbstractFile.h"
+#include "file/FileRead.h"
 #include "file/FileSystem.h"
 
 namespace zentrova {
@@ -27,8 +28,7 @@ MkfPaletteResult LoadMkfPalette(CFileSystem& files, const std::string& path, uin
   }
   const uint64_t offset = kMkfPaletteStart + uint64_t{kMkfPaletteBytes} * number;
   uint8_t rgb[kMkfPaletteBytes];
-  if (offset + kMkfPaletteBytes > file->GetSize64() || !file->SeekBegin64(static_cast<int64_t>(offset)) ||
-      !file->ReadExact(rgb, kMkfPaletteBytes)) {
+  if (!TryReadExactAt(*file, offset, rgb, kMkfPaletteBytes)) {
     ReportFailureAt("MKF palette", offset, "palette " + std::to_string(number) + " beyond the end of " + path);
     return MkfPaletteResult::kShortFile;
   }

@@ -2,11 +2,13 @@
 #include "formats/mkf/MkfRleSprite.h"
 
 #include <cstring>
-#include <memory>
+#include <vector>
 
+#include "core/ByteReader.h"
 #include "core/Diagnostics.h"
 #include "core/Limits.h"
 #include "file/AbstractFile.h"
+#include "file/FileRead.h"
 
 namespace zentrova {
 
@@ -27,11 +29,13 @@ int DecodeMkfRleSprite(CAbstractFile& source, uint64_t start, uint32_t size, Dec
   if (frame != 0) return Fail(0, "a sprite has one frame");
   if (size < kMkfSpriteHeaderBytes) return Fail(0, "shorter than the sprite header");
   if (size > limits::kMaxDecodedEntry) return Fail(0, "sprite data larger than 20 MiB");
-  if (start > static_cast<uint64_t>(INT64_MAX) || !source.SeekBegin64(static_cast<int64_t>(start))) {
-    return Fail(0, "cannot seek to the sprite");
+  std::vector<uint8_t> data;
+  try {
+    data = ReadBytesAt(source, start, size);
+  } catch (const DataError& error) {
+    return Fail(error.offset(), std::string("cannot read the sprite: ") + error.what());
   }
-  auto data = std::make_unique_for_overwrite<uint8_t[]>(size);
-  if (!source.ReadExact(data.get(), size)) return Fail(0, "cannot read the sprite");
+  const std::span<const uint8_t> bytes(data);
 
   // The palette comes in through the header (or the record); keep it before
   // the header is reset for the 32-bit frame.
@@ -40,8 +44,8 @@ int DecodeMkfRleSprite(CAbstractFile& source, uint64_t start, uint32_t size, Dec
                                                                                : header.bmiColors;
   std::memcpy(palette, from, sizeof palette);
 
-  const uint32_t width = uint32_t{data[0]} | uint32_t{data[1]} << 8;
-  const uint32_t height = uint32_t{data[2]} | uint32_t{data[3]} << 8;
+  const uint32_t width = LoadU16le(bytes, 0);
+  const uint32_t height = LoadU16le(bytes, 2);
   TraceField(kName, 0, "width", width);
   TraceField(kName, 2, "height", height);
   if (width == 0 || height == 0) return Fail(0, "zero width or height");
@@ -59,15 +63,14 @@ int DecodeMkfRleSprite(CAbstractFile& source, uint64_t start, uint32_t size, Dec
 
   PixelBuffer out = AllocatePixels(imageSize);  // cleared: transparent
   if (!out) return Fail(0, "cannot allocate the pixel buffer");
-  uint8_t* rgba = out.get();
-  WalkMkfRuns(data.get() + kMkfSpriteHeaderBytes, size - kMkfSpriteHeaderBytes, uint64_t{width} * height,
-              [&](uint64_t pixel, uint8_t index) {
-                uint8_t* p = rgba + 4 * pixel;
-                p[0] = palette[index].rgbBlue;
-                p[1] = palette[index].rgbGreen;
-                p[2] = palette[index].rgbRed;
-                p[3] = 255;
-              });
+  const std::span<uint8_t> rgba(out.get(), static_cast<size_t>(imageSize));
+  WalkMkfRuns(bytes.subspan(kMkfSpriteHeaderBytes), uint64_t{width} * height, [&](uint64_t pixel, uint8_t index) {
+    const std::span<uint8_t> p = rgba.subspan(static_cast<size_t>(4 * pixel), 4);
+    p[0] = palette[index].rgbBlue;
+    p[1] = palette[index].rgbGreen;
+    p[2] = palette[index].rgbRed;
+    p[3] = 255;
+  });
   pixels.buffer = std::move(out);
   return 1;
 }

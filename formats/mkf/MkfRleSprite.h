@@ -23,7 +23,9 @@
 // frame would exceed 20 MiB (limits::kMaxDecodedEntry) is refused.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "picture/CodecTypes.h"
 
@@ -31,20 +33,20 @@ namespace zentrova {
 
 inline constexpr uint32_t kMkfSpriteHeaderBytes = 4;
 
-// Walks the runs of `size` bytes of run data (after the width and height)
-// over `pixelCount` pixels, calling opaque(pixel index, palette index) for
-// every opaque pixel in order. Stops at the last pixel or the end of the
-// data. Returns the number of pixels the runs covered.
+// Walks the runs (the sprite's data after its width and height) over
+// `pixelCount` pixels, calling opaque(pixel index, palette index) for every
+// opaque pixel in order. Stops at the last pixel or the end of the data.
+// Returns the number of pixels the runs covered.
 template <typename Opaque>
-uint64_t WalkMkfRuns(const uint8_t* runs, uint32_t size, uint64_t pixelCount, Opaque&& opaque) {
+uint64_t WalkMkfRuns(std::span<const uint8_t> runs, uint64_t pixelCount, Opaque&& opaque) {
   uint64_t pixel = 0;
-  uint32_t at = 0;
-  while (pixel < pixelCount && at < size) {
+  size_t at = 0;
+  while (pixel < pixelCount && at < runs.size()) {
     const uint8_t control = runs[at++];
     if (control >= 0x80) {
       pixel += control - 0x80u;
     } else {
-      for (uint32_t k = 0; k < control && at < size && pixel < pixelCount; ++k) opaque(pixel++, runs[at++]);
+      for (uint32_t k = 0; k < control && at < runs.size() && pixel < pixelCount; ++k) opaque(pixel++, runs[at++]);
     }
   }
   return pixel < pixelCount ? pixel : pixelCount;

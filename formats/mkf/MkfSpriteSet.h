@@ -12,15 +12,16 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 namespace zentrova {
 
 class MkfSpriteSet {
  public:
-  // The table of a sub-file of `size` bytes; nothing when the data cannot
-  // hold the first word or when the table (2 x w[0] bytes) is larger than
-  // the data. The data must outlive the object.
-  static std::optional<MkfSpriteSet> Parse(const uint8_t* data, uint32_t size);
+  // The table of a sub-file; nothing when the data cannot hold the first
+  // word or when the table (2 x w[0] bytes) is larger than the data. The
+  // data must outlive the object.
+  static std::optional<MkfSpriteSet> Parse(std::span<const uint8_t> data);
 
   // w[0] - 1 (0 when w[0] is 0 or 1).
   uint32_t Count() const { return count_; }
@@ -30,11 +31,10 @@ class MkfSpriteSet {
   bool Range(uint32_t k, uint32_t& start, uint32_t& end) const;
 
  private:
-  MkfSpriteSet(const uint8_t* data, uint32_t size, uint32_t count) : data_(data), size_(size), count_(count) {}
+  MkfSpriteSet(std::span<const uint8_t> data, uint32_t count) : data_(data), count_(count) {}
   uint32_t WordAt(uint32_t index) const;
 
-  const uint8_t* data_;
-  uint32_t size_;
+  std::span<const uint8_t> data_;
   uint32_t count_;
 };
 

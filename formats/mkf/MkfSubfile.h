@@ -15,15 +15,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 namespace zentrova {
 
-// Expands `available` bytes of a compressed sub-file into a new, cleared
-// buffer of the size its header declares. True when the data decoded to
-// exactly that size. False (reason recorded through ReportFailure) for no
+// Expands the bytes of a compressed sub-file into a new, cleared buffer of
+// the size its header declares. True when the data decoded to exactly that
+// size. False (reason recorded through ReportFailure) for no
 // data, a compressed size beyond the data, a refused size, a damaged
 // stream, or a DOS-form stream when the runtime library or its decompressor
 // cannot be bound. `out` and `outSize` are set only on success.
-bool UnpackMkfSubfile(const uint8_t* data, uint32_t available, std::unique_ptr<uint8_t[]>& out, uint32_t& outSize);
+bool UnpackMkfSubfile(std::span<const uint8_t> data, std::unique_ptr<uint8_t[]>& out, uint32_t& outSize);
 
 }  // namespace zentrova

@@ -2,10 +2,13 @@
 // mutex, made on first need and kept until the process ends.
 #include "formats/mkf/QebRuntime.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <utility>
 
+#include "core/ByteReader.h"
 #include "platform/FileSystemOps.h"
 #include "platform/Folders.h"
 #include "platform/SharedLibrary.h"
@@ -15,11 +18,16 @@ namespace zentrova {
 
 namespace {
 
+// The decompressor exports of the bound library.
+struct Decoders {
+  qeb::UnpakFn unpak = nullptr;                // required
+  qeb::UnpakBoundedFn unpakBounded = nullptr;  // optional
+};
+
 struct Binding {
   bool attempted = false;
   std::unique_ptr<platform::SharedLibrary> library;
-  qeb::UnpakFn unpak = nullptr;
-  qeb::UnpakBoundedFn unpakBounded = nullptr;
+  Decoders decoders;
   std::string error;
   std::optional<std::string> overridePath;  // the test seam's library
 };
@@ -40,9 +48,8 @@ std::string PathLocked(const Binding& binding) {
   return platform::JoinPath(platform::ProgramFolder(), QebLibraryFileName());
 }
 
-// Loads the library and binds both decompressor exports; the viewer calls
-// the bounded one, and the two-argument `unpak` must be there as well for
-// the library to count as the game's.
+// Loads the library and binds its decompressor: `unpak` must be there,
+// `unpak_bounded` is taken when it is.
 void BindLocked(Binding& binding) {
   if (binding.attempted) return;
   binding.attempted = true;
@@ -53,31 +60,47 @@ void BindLocked(Binding& binding) {
     binding.error = "cannot load " + path + ": " + error;
     return;
   }
-  auto unpak = library->Bind<qeb::UnpakFn>(qeb::kUnpakExport);
-  auto bounded = library->Bind<qeb::UnpakBoundedFn>(qeb::kUnpakBoundedExport);
-  if (unpak == nullptr || bounded == nullptr) {
-    binding.error = path + " has no \"" + (unpak == nullptr ? qeb::kUnpakExport : qeb::kUnpakBoundedExport) +
-                    "\" export";
+  Decoders decoders;
+  decoders.unpak = library->Bind<qeb::UnpakFn>(qeb::kUnpakExport);
+  if (decoders.unpak == nullptr) {
+    binding.error = path + " has no \"" + qeb::kUnpakExport + "\" export";
     return;
   }
+  decoders.unpakBounded = library->Bind<qeb::UnpakBoundedFn>(qeb::kUnpakBoundedExport);
   binding.library = std::move(library);
-  binding.unpak = unpak;
-  binding.unpakBounded = bounded;
+  binding.decoders = decoders;
 }
 
 void ResetLocked(Binding& binding) {
-  binding.unpak = nullptr;
-  binding.unpakBounded = nullptr;
+  binding.decoders = Decoders{};
   binding.library.reset();
   binding.error.clear();
   binding.attempted = false;
 }
 
-qeb::UnpakBoundedFn BoundDecoder() {
+Decoders BoundDecoders() {
   std::lock_guard<std::mutex> lock(BindingMutex());
   Binding& binding = TheBinding();
   BindLocked(binding);
-  return binding.unpakBounded;
+  return binding.decoders;
+}
+
+// The two-argument form, which writes up to the block's size field and
+// reads the block as far as the stream's bits go.
+int32_t CallUnbounded(qeb::UnpakFn unpak, std::span<const uint8_t> block, std::span<uint8_t> destination) {
+  if (block.size() < 4) return -1;
+  const uint32_t declared = LoadU32le(block, 0);
+  if (declared > destination.size()) return -1;
+  const uint64_t reach = qeb::UnpakMaxBlockRead(declared);
+  if (block.size() >= reach) return unpak(block.data(), destination.data());
+  std::unique_ptr<uint8_t[]> padded;
+  try {
+    padded = std::make_unique<uint8_t[]>(static_cast<size_t>(reach));  // cleared: bits beyond the block read 0
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+  std::copy(block.begin(), block.end(), padded.get());
+  return unpak(padded.get(), destination.data());
 }
 
 }  // namespace
@@ -89,18 +112,24 @@ std::string QebLibraryPath() {
   return PathLocked(TheBinding());
 }
 
-bool QebRuntimeAvailable() { return BoundDecoder() != nullptr; }
+bool QebRuntimeAvailable() { return BoundDecoders().unpak != nullptr; }
+
+bool QebRuntimeBounded() { return BoundDecoders().unpakBounded != nullptr; }
 
 std::string QebRuntimeError() {
   std::lock_guard<std::mutex> lock(BindingMutex());
   return TheBinding().error;
 }
 
-std::optional<int32_t> QebUnpak(const uint8_t* block, uint32_t blockLength, uint8_t* destination,
-                                uint32_t destinationLength) {
-  const qeb::UnpakBoundedFn decode = BoundDecoder();
-  if (decode == nullptr) return std::nullopt;
-  return decode(block, blockLength, destination, destinationLength);
+std::optional<int32_t> QebUnpak(std::span<const uint8_t> block, std::span<uint8_t> destination) {
+  const Decoders decoders = BoundDecoders();
+  if (decoders.unpak == nullptr) return std::nullopt;
+  if (decoders.unpakBounded != nullptr) {
+    const auto blockLength = static_cast<uint32_t>(std::min<size_t>(block.size(), UINT32_MAX));
+    const auto destinationLength = static_cast<uint32_t>(std::min<size_t>(destination.size(), UINT32_MAX));
+    return decoders.unpakBounded(block.data(), blockLength, destination.data(), destinationLength);
+  }
+  return CallUnbounded(decoders.unpak, block, destination);
 }
 
 ScopedQebLibraryPath::ScopedQebLibraryPath(std::string absolutePath) {

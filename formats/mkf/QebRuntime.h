@@ -8,10 +8,20 @@
 // once; a missing library or export is not reported then, it only makes
 // every later QebUnpak fail. Once loaded, the library stays loaded until
 // the process ends. The functions here may be called from any thread.
+//
+// The library must export `unpak`, its documented decompressor
+// (runtime/QebApi.h); a library without it is not bound. When it also
+// exports `unpak_bounded`, which takes the lengths of both buffers, that
+// one is called. Otherwise `unpak` is called with a destination of the
+// block's size field, which is as far as it writes; since it takes no
+// source length, a block shorter than the most it may read of a damaged
+// stream (qeb::UnpakMaxBlockRead) is first copied into a zero-padded
+// buffer of that length.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace zentrova {
@@ -25,15 +35,16 @@ std::string QebLibraryPath();
 // Binds the library when that has not been tried yet; true when its
 // decompressor can be called.
 bool QebRuntimeAvailable();
+// True when the bound library has the bounded export (binds first).
+bool QebRuntimeBounded();
 // Why the binding failed ("" when it succeeded or was not tried yet).
 std::string QebRuntimeError();
 
-// Expands a compressed block (its 4-byte size field included, blockLength
-// bytes readable) into a destination of destinationLength bytes through
-// the library. The library's result (bytes written, -1 when the stream is
-// damaged), or nothing when the library or its export is missing.
-std::optional<int32_t> QebUnpak(const uint8_t* block, uint32_t blockLength, uint8_t* destination,
-                                uint32_t destinationLength);
+// Expands a compressed block (its 4-byte size field included) into the
+// destination through the library. The library's result (bytes written,
+// -1 when the stream is damaged or the destination is smaller than the
+// size field), or nothing when the library or its export is missing.
+std::optional<int32_t> QebUnpak(std::span<const uint8_t> block, std::span<uint8_t> destination);
 
 // Test seam, for tests only: while alive, the library is bound (again, on
 // first need) from `absolutePath` instead of the program's folder; the

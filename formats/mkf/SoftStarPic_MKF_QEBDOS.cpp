@@ -2,13 +2,11 @@
 #include "formats/mkf/SoftStarPic_MKF_QEBDOS.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "core/Diagnostics.h"
 #include "core/Limits.h"
 #include "file/FileSystem.h"
-#include "formats/mkf/MkfChunkTable.h"
 #include "formats/mkf/MkfDeltaProgram.h"
 #include "formats/mkf/MkfMap.h"
 #include "formats/mkf/MkfPalette.h"
@@ -31,12 +29,23 @@ void CSoftStarPic_MKF_QEBDOS::CreateReader() {
   if (!reader) reader = std::make_unique<CSoftStarFile_MKF>();
 }
 
+int CSoftStarPic_MKF_QEBDOS::Open(const char* path) {
+  animation_ = AnimationState{};
+  return CSoftStarPic_MKFBase::Open(path);
+}
+
+int CSoftStarPic_MKF_QEBDOS::Close() {
+  animation_ = AnimationState{};
+  return CSoftStarPic_MKFBase::Close();
+}
+
 int CSoftStarPic_MKF_QEBDOS::Init(CAbstractFile*) {
   if (errorCode != kPicOk) return 0;
   pictureCount = reader ? reader->GetEntryCount() : 0;
   const MkfFileClass fileClass = ClassifyMkfFile(fileName);
   fileKind = fileClass.kind;
   packedEntries = fileClass.packedEntries;
+  animation_ = AnimationState{};
   return 1;
 }
 
@@ -46,7 +55,8 @@ bool CSoftStarPic_MKF_QEBDOS::IsAnimation(uint32_t picture) {
 
 bool CSoftStarPic_MKF_QEBDOS::UnpackSubfile(const uint8_t* data, uint32_t available, std::unique_ptr<uint8_t[]>& out,
                                             uint32_t& outSize) {
-  return UnpackMkfSubfile(data, available, out, outSize);
+  if (data == nullptr) return UnpackMkfSubfile({}, out, outSize);
+  return UnpackMkfSubfile(std::span<const uint8_t>(data, available), out, outSize);
 }
 
 CFileSystem& CSoftStarPic_MKF_QEBDOS::Files() {
@@ -68,6 +78,24 @@ int CSoftStarPic_MKF_QEBDOS::LoadPalette(uint32_t picture) {
   return 1;
 }
 
+PixelBuffer CSoftStarPic_MKF_QEBDOS::ReadEntry(uint32_t picture, uint32_t& size) {
+  if (const auto* archive = dynamic_cast<const CSoftStarFile_MKF*>(reader.get())) {
+    const std::string fault = archive->EntryFault(picture);
+    if (!fault.empty()) {
+      Fail(kPicReadFailed, fault);
+      return nullptr;
+    }
+  }
+  ClearFailure();
+  EntryData entry = ReadEntryToMemory(*reader, picture, limits::kMaxDecodedEntry);
+  if (!entry) {
+    FailWithDetail(entry.tooLarge ? kPicTooLarge : kPicReadFailed, "the entry cannot be read");
+    return nullptr;
+  }
+  size = entry.length;
+  return std::move(entry.data);
+}
+
 PixelBuffer CSoftStarPic_MKF_QEBDOS::LoadPicture(uint32_t picture, int32_t frame) {
   if (picture >= pictureCount || !reader) return nullptr;
   BeginPicture(picture, frame, static_cast<int32_t>(picture));
@@ -81,15 +109,11 @@ PixelBuffer CSoftStarPic_MKF_QEBDOS::LoadPicture(uint32_t picture, int32_t frame
 
   header->bmiHeader.biBitCount = 8;
   if (LoadPalette(picture) == 0) return nullptr;
+  if (fileKind == kMkfAnimation) return LoadAnimationFrame(picture, frame);
 
-  ClearFailure();
-  EntryData entry = ReadEntryToMemory(*reader, picture, limits::kMaxDecodedEntry);
-  if (!entry) {
-    FailWithDetail(entry.tooLarge ? kPicTooLarge : kPicReadFailed, "the entry cannot be read");
-    return nullptr;
-  }
-  PixelBuffer data = std::move(entry.data);
-  uint32_t size = entry.length;
+  uint32_t size = 0;
+  PixelBuffer data = ReadEntry(picture, size);
+  if (!data) return nullptr;
   if (packedEntries) {
     std::unique_ptr<uint8_t[]> unpacked;
     uint32_t unpackedSize = 0;
@@ -108,32 +132,33 @@ PixelBuffer CSoftStarPic_MKF_QEBDOS::LoadPicture(uint32_t picture, int32_t frame
         Fail(kPicBadData, "single sprite entry holds no sprite");
         return nullptr;
       }
-      return DecodeSprite(std::move(data), kSingleSpriteSkip, size);
+      return DecodeSprite(std::move(data), size, kSingleSpriteSkip, size);
     case kMkfTiles:
     case kMkfSpriteSets:
       return LoadSpriteSetFrame(std::move(data), size, frame);
     case kMkfFullScreens:
-      return LoadFullScreen(data.get(), size);
-    case kMkfAnimation:
-      return LoadAnimationFrame(data.get(), size, frame);
+      return LoadFullScreen(std::span<const uint8_t>(data.get(), size));
     case kMkfMap:
-      return LoadMap(picture, data.get(), size);
+      return LoadMap(picture, std::span<const uint8_t>(data.get(), size));
+    case kMkfAnimation:
     case kMkfNothing:
       break;
   }
   return nullptr;
 }
 
-// Hands bytes [start, end) of the data to the sprite decoder of the codec
-// table; the slice is moved to the front of the buffer it came in.
-PixelBuffer CSoftStarPic_MKF_QEBDOS::DecodeSprite(PixelBuffer data, uint32_t start, uint32_t end) {
-  const uint32_t length = end - start;
-  if (start != 0) std::memmove(data.get(), data.get() + start, length);
-  return DecodeBuffer(std::move(data), length, kFormatMkfSprite, 0, nullptr, nullptr);
+// Hands bytes [start, end) of the data (`size` bytes) to the sprite decoder
+// of the codec table; the slice is moved to the front of the buffer it came
+// in.
+PixelBuffer CSoftStarPic_MKF_QEBDOS::DecodeSprite(PixelBuffer data, uint32_t size, uint32_t start, uint32_t end) {
+  const std::span<uint8_t> bytes(data.get(), size);
+  const std::span<uint8_t> sprite = bytes.subspan(start, end - start);
+  if (start != 0) std::copy(sprite.begin(), sprite.end(), bytes.begin());
+  return DecodeBuffer(std::move(data), static_cast<uint32_t>(sprite.size()), kFormatMkfSprite, 0, nullptr, nullptr);
 }
 
 PixelBuffer CSoftStarPic_MKF_QEBDOS::LoadSpriteSetFrame(PixelBuffer data, uint32_t size, int32_t frame) {
-  const std::optional<MkfSpriteSet> set = MkfSpriteSet::Parse(data.get(), size);
+  const std::optional<MkfSpriteSet> set = MkfSpriteSet::Parse(std::span<const uint8_t>(data.get(), size));
   if (!set) {
     Fail(kPicBadData, "sprite table larger than the entry");
     return nullptr;
@@ -147,60 +172,98 @@ PixelBuffer CSoftStarPic_MKF_QEBDOS::LoadSpriteSetFrame(PixelBuffer data, uint32
     return nullptr;
   }
   const uint32_t count = frameCount;
-  PixelBuffer pixels = DecodeSprite(std::move(data), start, end);
+  PixelBuffer pixels = DecodeSprite(std::move(data), size, start, end);
   frameCount = count;
   return pixels;
 }
 
-PixelBuffer CSoftStarPic_MKF_QEBDOS::LoadFullScreen(const uint8_t* data, uint32_t size) {
+PixelBuffer CSoftStarPic_MKF_QEBDOS::LoadFullScreen(std::span<const uint8_t> data) {
   PixelBuffer pixels = AllocatePixels(kMkfScreenBytes);  // cleared: a short entry is padded with index 0
   if (!pixels) {
     Fail(kPicOutOfMemory, "cannot allocate the picture");
     return nullptr;
   }
-  std::memcpy(pixels.get(), data, std::min(size, kMkfScreenBytes));
+  const std::span<const uint8_t> shown = data.first(std::min<size_t>(data.size(), kMkfScreenBytes));
+  std::copy(shown.begin(), shown.end(), pixels.get());
   SetFrameSize(static_cast<int32_t>(kMkfScreenWidth), -static_cast<int32_t>(kMkfScreenHeight));
   return pixels;
 }
 
-PixelBuffer CSoftStarPic_MKF_QEBDOS::LoadAnimationFrame(const uint8_t* data, uint32_t size, int32_t frame) {
-  const std::optional<MkfChunkTable> table = MkfChunkTable::Parse(data, size);
-  if (!table) {
+bool CSoftStarPic_MKF_QEBDOS::PrepareAnimation(uint32_t picture) {
+  if (animation_.picture == static_cast<int64_t>(picture) && animation_.table) return true;
+  animation_ = AnimationState{};
+  AnimationState next;
+  next.entry = ReadEntry(picture, next.entrySize);
+  if (!next.entry) return false;
+  // The table refers to the entry's bytes, which stay where they are when
+  // the state is moved.
+  next.table = MkfChunkTable::Parse(std::span<const uint8_t>(next.entry.get(), next.entrySize));
+  if (!next.table) {
     Fail(kPicBadData, "chunk table larger than the entry");
-    return nullptr;
+    return false;
   }
-  frameCount = table->Count();
-  if (static_cast<uint32_t>(frame) >= table->Count()) return nullptr;
-  PixelBuffer canvas = AllocatePixels(kMkfScreenBytes);
-  if (!canvas) {
+  next.canvas = AllocatePixels(kMkfScreenBytes);  // cleared to index 0
+  if (!next.canvas) {
     Fail(kPicOutOfMemory, "cannot allocate the canvas");
-    return nullptr;
+    return false;
   }
-  // Frame k is the canvas after the programs of frames 0 to k.
-  for (uint32_t k = 0; k <= static_cast<uint32_t>(frame); ++k) {
+  next.picture = picture;
+  animation_ = std::move(next);
+  return true;
+}
+
+PixelBuffer CSoftStarPic_MKF_QEBDOS::LoadAnimationFrame(uint32_t picture, int32_t frame) {
+  if (!PrepareAnimation(picture)) return nullptr;
+  AnimationState& state = animation_;
+  const MkfChunkTable& table = *state.table;
+  frameCount = table.Count();
+  if (static_cast<uint32_t>(frame) >= table.Count()) return nullptr;
+
+  // Frame k is the canvas after the programs of frames 0 to k: go on from
+  // the kept canvas, or start again from the cleared one for an earlier
+  // frame.
+  const std::span<uint8_t> canvas(state.canvas.get(), kMkfScreenBytes);
+  if (state.frame > frame) {
+    std::fill(canvas.begin(), canvas.end(), uint8_t{0});
+    state.frame = -1;
+  }
+  const std::span<const uint8_t> entry(state.entry.get(), state.entrySize);
+  while (state.frame < frame) {
+    const auto k = static_cast<uint32_t>(state.frame + 1);
     uint32_t start = 0;
     uint32_t end = 0;
-    if (!table->Range(k, start, end)) {
-      Fail(kPicBadData, "chunk " + std::to_string(k) + " reversed or beyond the entry");
+    if (!table.Range(k, start, end)) {
+      Fail(kPicBadData, "chunk " + std::to_string(k) + " reversed, inside the table or beyond the entry");
       return nullptr;
     }
-    if (start == end) continue;
-    std::unique_ptr<uint8_t[]> program;
-    uint32_t programSize = 0;
-    ClearFailure();
-    if (!UnpackSubfile(data + start, end - start, program, programSize)) {
-      FailWithDetail(kPicUnpackFailed, "chunk " + std::to_string(k) + " does not unpack");
-      return nullptr;
+    if (start != end) {
+      std::unique_ptr<uint8_t[]> program;
+      uint32_t programSize = 0;
+      ClearFailure();
+      const std::span<const uint8_t> chunk = entry.subspan(start, end - start);
+      if (!UnpackSubfile(chunk.data(), static_cast<uint32_t>(chunk.size()), program, programSize)) {
+        FailWithDetail(kPicUnpackFailed, "chunk " + std::to_string(k) + " does not unpack");
+        return nullptr;
+      }
+      ApplyMkfDeltaProgram(std::span<const uint8_t>(program.get(), programSize), canvas);
+      ++deltaProgramsApplied;
     }
-    ApplyMkfDeltaProgram(program.get(), programSize, canvas.get());
+    state.frame = k;
   }
+
+  PixelBuffer pixels = AllocatePixels(kMkfScreenBytes);
+  if (!pixels) {
+    Fail(kPicOutOfMemory, "cannot allocate the picture");
+    return nullptr;
+  }
+  std::copy(canvas.begin(), canvas.end(), pixels.get());
   const uint32_t count = frameCount;
   SetFrameSize(static_cast<int32_t>(kMkfScreenWidth), -static_cast<int32_t>(kMkfScreenHeight));
   frameCount = count;
-  return canvas;
+  return pixels;
 }
 
-PixelBuffer CSoftStarPic_MKF_QEBDOS::LoadMap(uint32_t picture, const uint8_t* data, uint32_t size) {
+PixelBuffer CSoftStarPic_MKF_QEBDOS::LoadMap(uint32_t picture, std::span<const uint8_t> data) {
   CSoftStarFile_MKF tiles;
   tiles.fileSystem = reader->fileSystem;
   ClearFailure();
@@ -208,18 +271,22 @@ PixelBuffer CSoftStarPic_MKF_QEBDOS::LoadMap(uint32_t picture, const uint8_t* da
     FailWithDetail(kPicNoSupportFile, "the tile archive GOP.mkf cannot be opened");
     return nullptr;
   }
+  const std::string fault = tiles.EntryFault(picture);
   EntryData tileSet = ReadEntryToMemory(tiles, picture, limits::kMaxDecodedEntry);
   tiles.Close();
   if (!tileSet) {
-    FailWithDetail(kPicNoSupportFile, "GOP.mkf has no readable entry " + std::to_string(picture));
+    FailWithDetail(kPicNoSupportFile,
+                   "GOP.mkf has no readable entry " + std::to_string(picture) + (fault.empty() ? "" : ": " + fault));
     return nullptr;
   }
-  PixelBuffer canvas = AllocatePixels(uint64_t{kMkfMapWidth} * kMkfMapHeight);
+  const uint64_t canvasBytes = uint64_t{kMkfMapWidth} * kMkfMapHeight;
+  PixelBuffer canvas = AllocatePixels(canvasBytes);
   if (!canvas) {
     Fail(kPicOutOfMemory, "cannot allocate the map");
     return nullptr;
   }
-  if (!RenderMkfMap(data, size, tileSet.data.get(), tileSet.length, canvas.get())) {
+  if (!RenderMkfMap(data, std::span<const uint8_t>(tileSet.data.get(), tileSet.length),
+                    std::span<uint8_t>(canvas.get(), static_cast<size_t>(canvasBytes)))) {
     Fail(kPicBadData, "tile table larger than the GOP.mkf entry");
     return nullptr;
   }

@@ -1,10 +1,12 @@
 // The YJ_1 decompressor (stream layout in Yj1.h).
 #include "formats/mkf/Yj1.h"
 
+#include <algorithm>
 #include <array>
-#include <cstring>
+#include <span>
 #include <string>
 
+#include "core/ByteReader.h"
 #include "core/Diagnostics.h"
 
 namespace zentrova {
@@ -16,11 +18,6 @@ constexpr uint32_t kBlockHeaderBytes = 4;
 constexpr uint32_t kParameterBytes = 24;  // block header + parameter tables
 constexpr unsigned kMaxFieldWidth = 16;
 
-uint16_t Load16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Load32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
 bool Fail(uint64_t offset, const std::string& what) {
   ReportFailureAt(kName, offset, what);
   return false;
@@ -29,6 +26,12 @@ bool Fail(uint64_t offset, const std::string& what) {
 // The bits of a block: little-endian u16 words, each taken from bit 15
 // down. A word is read only when one of its bits is needed, and never from
 // beyond `end`.
+//
+// The decompressor's hot loop (every literal and match code goes through
+// Field), so it loads its words through a plain pointer instead of the
+// checked span loads: `end` is at most the stream's length (checked when
+// the decoder starts) and a word is taken only when `end - position >= 2`,
+// so both of its bytes lie inside the stream.
 class WordBits {
  public:
   WordBits(const uint8_t* data, uint32_t position, uint32_t end) : data_(data), position_(position), end_(end) {}
@@ -39,7 +42,7 @@ class WordBits {
   bool Field(unsigned width, uint32_t& value) {
     while (held_ < width) {
       if (end_ - position_ < 2) return false;
-      held_bits_ = held_bits_ << 16 | Load16(data_ + position_);
+      held_bits_ = held_bits_ << 16 | uint32_t{data_[position_]} | uint32_t{data_[position_ + 1]} << 8;
       position_ += 2;
       held_ += 16;
     }
@@ -180,18 +183,20 @@ class BlockDecoder {
 
 // Reads the tree behind the 16-byte header; false when it does not fit in
 // the stream or a child names a node the tree does not have.
-bool ReadTree(const uint8_t* data, uint32_t end, uint8_t nodeCount, LiteralTree& tree, uint32_t& next) {
+bool ReadTree(std::span<const uint8_t> stream, uint8_t nodeCount, LiteralTree& tree, uint32_t& next) {
   const uint32_t childBytes = 2u * nodeCount;
   const uint32_t flagBytes = 2u * ((nodeCount + 7u) / 8u);
-  if (end - kYj1HeaderBytes < childBytes + flagBytes) return Fail(kYj1HeaderBytes, "literal tree beyond the stream");
+  if (stream.size() - kYj1HeaderBytes < childBytes + flagBytes) {
+    return Fail(kYj1HeaderBytes, "literal tree beyond the stream");
+  }
   tree.nodeCount = nodeCount;
-  const uint8_t* children = data + kYj1HeaderBytes;
-  const uint8_t* flags = children + childBytes;
+  const size_t children = kYj1HeaderBytes;
+  const size_t flags = children + childBytes;
   for (uint32_t i = 0; i < nodeCount; ++i) {
-    const uint16_t word = Load16(flags + 2 * (i / 8));
+    const uint16_t word = LoadU16le(stream, flags + 2 * (i / 8));
     for (uint32_t b = 0; b < 2; ++b) {
       const unsigned shift = 15u - 2u * (i % 8u) - b;
-      tree.child[i][b] = children[2 * i + b];
+      tree.child[i][b] = LoadU8(stream, children + 2 * i + b);
       tree.isNode[i][b] = ((word >> shift) & 1u) != 0;
       if (tree.isNode[i][b] && tree.child[i][b] >= nodeCount) {
         return Fail(kYj1HeaderBytes + 2 * i + b, "tree child names node " + std::to_string(tree.child[i][b]) +
@@ -203,66 +208,54 @@ bool ReadTree(const uint8_t* data, uint32_t end, uint8_t nodeCount, LiteralTree&
   return true;
 }
 
-BlockParameters ReadParameters(const uint8_t* block) {
+// The parameter tables of the compressed block that starts `block` bytes
+// into the stream.
+BlockParameters ReadParameters(std::span<const uint8_t> stream, size_t block) {
   BlockParameters p;
-  for (int i = 0; i < 4; ++i) p.length[i] = Load16(block + 4 + 2 * i);
-  for (int i = 0; i < 4; ++i) p.distanceWidth[i] = block[12 + i];
-  for (int i = 1; i < 4; ++i) p.lengthWidth[i] = block[15 + i];
-  for (int i = 1; i < 4; ++i) p.countWidth[i] = block[18 + i];
-  p.countOne = block[22];
-  p.countZero = block[23];
+  for (size_t i = 0; i < 4; ++i) p.length[i] = LoadU16le(stream, block + 4 + 2 * i);
+  for (size_t i = 0; i < 4; ++i) p.distanceWidth[i] = LoadU8(stream, block + 12 + i);
+  for (size_t i = 1; i < 4; ++i) p.lengthWidth[i] = LoadU8(stream, block + 15 + i);
+  for (size_t i = 1; i < 4; ++i) p.countWidth[i] = LoadU8(stream, block + 18 + i);
+  p.countOne = LoadU8(stream, block + 22);
+  p.countZero = LoadU8(stream, block + 23);
   return p;
 }
 
-}  // namespace
-
-bool IsYj1Stream(const uint8_t* data, uint32_t length) {
-  return data != nullptr && length >= 4 && std::memcmp(data, "YJ_1", 4) == 0;
-}
-
-bool ReadYj1Header(const uint8_t* data, uint32_t length, Yj1Header& header) {
-  if (!IsYj1Stream(data, length) || length < kYj1HeaderBytes) return false;
-  header.unpackedSize = Load32(data + 4);
-  header.packedSize = Load32(data + 8);
-  header.blockCount = Load16(data + 12);
-  header.nodeCount = data[15];
-  return true;
-}
-
-bool DecompressYJ1(const uint8_t* source, uint32_t sourceLength, uint8_t* destination, uint32_t destinationLength) {
+bool Decompress(std::span<const uint8_t> source, std::span<uint8_t> destination) {
   Yj1Header header;
-  if (!ReadYj1Header(source, sourceLength, header)) return Fail(0, "no YJ_1 header");
-  if (header.packedSize > sourceLength || header.packedSize < kYj1HeaderBytes) {
+  if (!ReadYj1Header(source.data(), static_cast<uint32_t>(source.size()), header)) return Fail(0, "no YJ_1 header");
+  if (header.packedSize > source.size() || header.packedSize < kYj1HeaderBytes) {
     return Fail(8, "compressed size " + std::to_string(header.packedSize) + " outside the " +
-                       std::to_string(sourceLength) + " bytes of the stream");
+                       std::to_string(source.size()) + " bytes of the stream");
   }
-  if (header.unpackedSize > destinationLength || (destination == nullptr && header.unpackedSize != 0)) {
-    return Fail(4, "uncompressed size beyond the destination");
-  }
+  if (header.unpackedSize > destination.size()) return Fail(4, "uncompressed size beyond the destination");
+  // Everything below reads inside the compressed size.
+  const std::span<const uint8_t> stream = source.first(header.packedSize);
   const uint32_t end = header.packedSize;
 
   LiteralTree tree;
   uint32_t position = 0;
-  if (!ReadTree(source, end, header.nodeCount, tree, position)) return false;
+  if (!ReadTree(stream, header.nodeCount, tree, position)) return false;
 
   uint32_t output = 0;
   for (uint32_t block = 0; block < header.blockCount; ++block) {
     if (end - position < kBlockHeaderBytes) return Fail(position, "block header beyond the stream");
-    const uint32_t length = Load16(source + position);
-    const uint32_t packed = Load16(source + position + 2);
+    const uint32_t length = LoadU16le(stream, position);
+    const uint32_t packed = LoadU16le(stream, position + 2);
     if (length > header.unpackedSize - output) {
       return Fail(position, "blocks add up to more than the uncompressed size");
     }
     if (packed == 0) {
       if (end - position - kBlockHeaderBytes < length) return Fail(position, "stored block beyond the stream");
-      if (length != 0) std::memcpy(destination + output, source + position + kBlockHeaderBytes, length);
+      const std::span<const uint8_t> stored = stream.subspan(position + kBlockHeaderBytes, length);
+      std::copy(stored.begin(), stored.end(), destination.begin() + output);
       position += kBlockHeaderBytes + length;
     } else {
       if (packed < kParameterBytes) return Fail(position, "compressed block shorter than its parameters");
       if (end - position < packed) return Fail(position, "compressed block beyond the stream");
-      const BlockParameters parameters = ReadParameters(source + position);
-      WordBits bits(source, position + kParameterBytes, end);
-      BlockDecoder decoder(tree, parameters, bits, destination, output, output + length);
+      const BlockParameters parameters = ReadParameters(stream, position);
+      WordBits bits(stream.data(), position + kParameterBytes, end);
+      BlockDecoder decoder(tree, parameters, bits, destination.data(), output, output + length);
       if (!decoder.Run()) return false;
       position += packed;
     }
@@ -273,6 +266,35 @@ bool DecompressYJ1(const uint8_t* source, uint32_t sourceLength, uint8_t* destin
                               std::to_string(header.unpackedSize) + " bytes");
   }
   return true;
+}
+
+}  // namespace
+
+bool IsYj1Stream(const uint8_t* data, uint32_t length) {
+  if (data == nullptr || length < 4) return false;
+  const std::span<const uint8_t> bytes(data, length);
+  return LoadU32be(bytes, 0) == 0x594A5F31;  // "YJ_1"
+}
+
+bool ReadYj1Header(const uint8_t* data, uint32_t length, Yj1Header& header) {
+  if (!IsYj1Stream(data, length) || length < kYj1HeaderBytes) return false;
+  const std::span<const uint8_t> bytes(data, length);
+  header.unpackedSize = LoadU32le(bytes, 4);
+  header.packedSize = LoadU32le(bytes, 8);
+  header.blockCount = LoadU16le(bytes, 12);
+  header.nodeCount = LoadU8(bytes, 15);
+  return true;
+}
+
+bool DecompressYJ1(const uint8_t* source, uint32_t sourceLength, uint8_t* destination, uint32_t destinationLength) {
+  if (source == nullptr) return Fail(0, "no YJ_1 header");
+  if (destination == nullptr && destinationLength != 0) return Fail(4, "uncompressed size beyond the destination");
+  try {
+    return Decompress(std::span<const uint8_t>(source, sourceLength),
+                      std::span<uint8_t>(destination, destinationLength));
+  } catch (const DataError& error) {
+    return Fail(error.offset(), error.what());
+  }
 }
 
 }  // namespace zentrova

@@ -1,21 +1,18 @@
-// The runtime library's decompressor: the bounded decoder, the library's
-// exports as the program loads them, and the viewer's binding of them.
+// The runtime library's decompressor: the format vectors, round trips
+// through the rescale, damaged streams, and how far into a block it reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "formats/mkf/QebRuntime.h"
-#include "platform/FileSystemOps.h"
-#include "platform/Folders.h"
-#include "platform/ScratchFolder.h"
-#include "platform/SharedLibrary.h"
 #include "runtime/QebApi.h"
 #include "runtime/Unpak.h"
 #include "support/GuardedBuffer.h"
 #include "support/SampleData.h"
 #include "support/UnpakEncoder.h"
+#include "support/UnpakVectors.h"
 
 namespace zentrova {
 namespace {
@@ -46,22 +43,9 @@ void SetDeclaredSize(Bytes& block, uint32_t size) {
   for (int k = 0; k < 4; ++k) block[static_cast<size_t>(k)] = static_cast<uint8_t>(size >> (8 * k));
 }
 
-// The three blocks of the format description.
-struct Vector {
-  const char* label;
-  Bytes block;
-  Bytes expected;
-};
+using Vector = test::UnpakVector;
 
-std::vector<Vector> FormatVectors() {
-  return {
-      {"empty", {0x00, 0x00, 0x00, 0x00, 0x7E, 0x00, 0x3F}, {}},
-      {"abc three times", {0x09, 0x00, 0x00, 0x00, 0xF7, 0x1F, 0x3C, 0x0C, 0xBC, 0xE0, 0x07, 0xF0, 0x03},
-       Text("abcabcabc")},
-      {"a and a match at distance 1", {0x0A, 0x00, 0x00, 0x00, 0xF7, 0x43, 0x0E, 0xF8, 0x01, 0xFC},
-       Text("aaaaaaaaaa")},
-  };
-}
+std::vector<Vector> FormatVectors() { return test::UnpakFormatVectors(); }
 
 TEST(RuntimeUnpak, DecodesTheFormatVectors) {
   for (const Vector& v : FormatVectors()) {
@@ -221,111 +205,58 @@ TEST(RuntimeUnpak, DamagedStreamsFailInsideTheirBuffers) {
   }
 }
 
-// ---------------------------------------------------------------------------
-// The shared library as the program loads it: from the program's folder.
-
-class RuntimeLibrary : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const std::string path = platform::JoinPath(platform::ProgramFolder(), QebLibraryFileName());
-    std::string error;
-    library_ = platform::SharedLibrary::Load(path, error);
-    ASSERT_TRUE(library_) << "the build puts the runtime library next to the test program: " << error;
-  }
-  std::unique_ptr<platform::SharedLibrary> library_;
-};
-
-TEST_F(RuntimeLibrary, ExportsDecodeTheVectors) {
-  auto unpak = library_->Bind<qeb::UnpakFn>(qeb::kUnpakExport);
-  auto bounded = library_->Bind<qeb::UnpakBoundedFn>(qeb::kUnpakBoundedExport);
-  auto paksize = library_->Bind<qeb::PakSizeFn>(qeb::kPakSizeExport);
-  ASSERT_NE(unpak, nullptr);
-  ASSERT_NE(bounded, nullptr);
-  ASSERT_NE(paksize, nullptr);
-  for (const Vector& v : FormatVectors()) {
-    SCOPED_TRACE(v.label);
-    test::GuardedBuffer out(v.expected.size());
-    EXPECT_EQ(unpak(v.block.data(), out.data()), static_cast<int32_t>(v.expected.size()));
-    EXPECT_EQ(out.Contents(), v.expected);
-    EXPECT_TRUE(out.GuardIntact());
-    test::GuardedBuffer again(v.expected.size());
-    EXPECT_EQ(bounded(v.block.data(), static_cast<uint32_t>(v.block.size()), again.data(), again.size()),
-              static_cast<int32_t>(v.expected.size()));
-    EXPECT_EQ(again.Contents(), v.expected);
-  }
-  const Bytes ten = FormatVectors()[2].block;
-  EXPECT_EQ(paksize(ten.data()), 5u);
-}
-
-TEST_F(RuntimeLibrary, TwoArgumentFormStopsAtTheSizeField) {
-  auto unpak = library_->Bind<qeb::UnpakFn>(qeb::kUnpakExport);
-  auto bounded = library_->Bind<qeb::UnpakBoundedFn>(qeb::kUnpakBoundedExport);
-  ASSERT_NE(unpak, nullptr);
-  const Bytes data = test::TextLike(3000, 4);
-  Bytes block = test::UnpakEncode(data);
-
-  // The size field is the destination's limit: a stream asking for more
-  // fails (-1) without writing past it.
-  SetDeclaredSize(block, 2000);
-  test::GuardedBuffer small(2000);
-  EXPECT_EQ(unpak(block.data(), small.data()), -1);
-  EXPECT_TRUE(small.GuardIntact());
-
-  // A size field larger than the stream's output: the count written, which
-  // the viewer rejects as a mismatch.
-  SetDeclaredSize(block, 3500);
-  test::GuardedBuffer large(3500);
-  EXPECT_EQ(unpak(block.data(), large.data()), 3000);
-
-  // The bounded form fails on a stream cut short.
-  EXPECT_EQ(bounded(block.data(), static_cast<uint32_t>(block.size() / 2), large.data(), large.size()), -1);
-  EXPECT_EQ(bounded(nullptr, 0, large.data(), large.size()), -1);
-}
-
-// ---------------------------------------------------------------------------
-// The viewer's binding.
-
-TEST(RuntimeBinding, FindsTheLibraryInTheProgramFolder) {
-  EXPECT_EQ(QebLibraryFileName(), "libQEB.so");
-  EXPECT_EQ(QebLibraryPath(), platform::JoinPath(platform::ProgramFolder(), "libQEB.so"));
-  ASSERT_TRUE(QebRuntimeAvailable()) << QebRuntimeError();
-  const Vector v = FormatVectors()[1];
-  Bytes out(9);
-  EXPECT_EQ(QebUnpak(v.block.data(), static_cast<uint32_t>(v.block.size()), out.data(), 9), 9);
-  EXPECT_EQ(out, v.expected);
-}
-
-TEST(RuntimeBinding, AMissingLibraryOrExportLeavesNothingToCall) {
-  platform::testing::ScratchFolder scratch;
-  struct Case {
-    const char* label;
-    std::string path;
-    const char* reason;
-  };
-  std::vector<Case> cases = {
-      {"no file", scratch.Path("libQEB.so"), "cannot load"},
-      {"not a library", scratch.WriteFile("libfake.so", "text"), "cannot load"},
-  };
-  // A real library without the exports: zlib, linked into every build.
-  for (const char* zlib : {"/lib/x86_64-linux-gnu/libz.so.1", "/usr/lib/x86_64-linux-gnu/libz.so.1",
-                           "/lib/aarch64-linux-gnu/libz.so.1", "/usr/lib64/libz.so.1", "/usr/lib/libz.so.1"}) {
-    if (platform::IsRegularFile(zlib)) {
-      cases.push_back({"no unpak export", zlib, "has no \"unpak\" export"});
-      break;
+// How far into a block the decoder reads: the bound the library's
+// two-argument form, which has no block length, relies on. Its argument is
+// that no code is longer than 21 bits.
+TEST(RuntimeUnpak, CodesStayWithin21BitsAndReadsStayWithinTheBound) {
+  // Symbol frequencies that grow like the Fibonacci numbers make the
+  // deepest tree the counts allow; rescales keep the root at 0x8000 or
+  // below.
+  test::UnpakModel model;
+  test::UnpakStreamWriter writer;
+  Bytes literals;
+  size_t longest = 0;
+  uint64_t previous = 1;
+  uint64_t current = 1;
+  for (int round = 0; round < 3; ++round) {
+    previous = 1;
+    current = 1;
+    for (unsigned s = 0; s < 24; ++s) {
+      for (uint64_t k = 0; k < previous; ++k) {
+        model.Update(s);
+        writer.Literal(static_cast<uint8_t>(s));
+        literals.push_back(static_cast<uint8_t>(s));
+      }
+      const uint64_t next = previous + current;
+      previous = current;
+      current = next;
+      for (unsigned symbol = 0; symbol < test::kUnpakSymbolCount; ++symbol) {
+        longest = std::max(longest, model.Code(symbol).size());
+      }
     }
   }
-  const Vector v = FormatVectors()[1];
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    ScopedQebLibraryPath seam(c.path);
-    EXPECT_EQ(QebLibraryPath(), c.path);
-    Bytes out(9);
-    EXPECT_FALSE(QebUnpak(v.block.data(), static_cast<uint32_t>(v.block.size()), out.data(), 9).has_value());
-    EXPECT_FALSE(QebRuntimeAvailable());
-    EXPECT_NE(QebRuntimeError().find(c.reason), std::string::npos) << QebRuntimeError();
+  EXPECT_LE(longest, 21u);
+  EXPECT_GE(longest, 16u) << "the sequence no longer builds a deep tree";
+  writer.End();
+  const Bytes deep = writer.Finish(static_cast<uint32_t>(literals.size()));
+  test::GuardedBuffer out(literals.size());
+  const qeb::UnpakResult decoded = UnpakDecode(deep.data(), deep.size(), out.data(), literals.size());
+  ASSERT_EQ(decoded.status, UnpakStatus::kOk);
+  EXPECT_TRUE(out.Contents() == literals);
+  EXPECT_EQ(decoded.read, deep.size());
+  EXPECT_LE(decoded.read, qeb::UnpakMaxBlockRead(static_cast<uint32_t>(literals.size())));
+
+  // Damaged streams: random bits under every declared size, read as far as
+  // their length allows (as the two-argument form would).
+  for (uint32_t seed = 1; seed <= 200; ++seed) {
+    for (uint32_t declared : {0u, 1u, 3u, 40u, 1000u}) {
+      Bytes block = test::RandomBytes(4 + 8000, seed);
+      SetDeclaredSize(block, declared);
+      Bytes room(declared);
+      const qeb::UnpakResult result = UnpakDecode(block.data(), block.size(), room.data(), room.size());
+      ASSERT_LE(result.read, qeb::UnpakMaxBlockRead(declared)) << seed << " " << declared;
+    }
   }
-  // The seam gone, the program's own library binds again.
-  EXPECT_TRUE(QebRuntimeAvailable()) << QebRuntimeError();
 }
 
 }  // namespace

@@ -235,6 +235,18 @@ Bytes Pack(std::span<const uint8_t> data, Packing packing) {
   return test::Yj1Encode(data, options);
 }
 
+Bytes BuildChunkEntry(const std::vector<Bytes>& chunks) {
+  Bytes out;
+  uint32_t offset = static_cast<uint32_t>(4 * (chunks.size() + 1));
+  for (const Bytes& chunk : chunks) {
+    Put32(out, offset);
+    offset += static_cast<uint32_t>(chunk.size());
+  }
+  Put32(out, offset);
+  for (const Bytes& chunk : chunks) out.insert(out.end(), chunk.begin(), chunk.end());
+  return out;
+}
+
 Bytes BuildAnimation(const std::vector<Bytes>& frames, Packing first) {
   std::vector<Bytes> chunks;
   Bytes previous(kScreen, 0);
@@ -248,15 +260,7 @@ Bytes BuildAnimation(const std::vector<Bytes>& frames, Packing first) {
     }
     previous = frame;
   }
-  Bytes out;
-  uint32_t offset = static_cast<uint32_t>(4 * (chunks.size() + 1));
-  for (const Bytes& chunk : chunks) {
-    Put32(out, offset);
-    offset += static_cast<uint32_t>(chunk.size());
-  }
-  Put32(out, offset);
-  for (const Bytes& chunk : chunks) out.insert(out.end(), chunk.begin(), chunk.end());
-  return out;
+  return BuildChunkEntry(chunks);
 }
 
 namespace {

@@ -73,6 +73,10 @@ Bytes ExpectedMap(std::span<const uint8_t> map, const std::vector<IndexImage>& t
 enum class Packing { kDos, kYj1 };
 Bytes Pack(std::span<const uint8_t> data, Packing packing);
 
+// An animation entry of these chunks (an empty chunk repeats the frame
+// before): the chunk table, then the chunks.
+Bytes BuildChunkEntry(const std::vector<Bytes>& chunks);
+
 // An animation entry: its chunk table and one chunk per frame, each the
 // packed delta program from the previous canvas (a canvas equal to the
 // previous one gives an empty chunk), the packings alternating from

@@ -1,18 +1,26 @@
 // The picture source of the DOS game's MKF archives over in-memory files:
 // every archive kind against the pictures it was built from, palettes,
-// frame counts, and the error codes of damaged or missing files.
+// frame counts, the error codes of damaged or missing files, and long
+// animations delivered frame after frame.
 #include "formats/mkf/SoftStarPic_MKF_QEBDOS.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/ByteReader.h"
+#include "formats/mkf/MkfDeltaProgram.h"
 #include "formats/mkf/MkfTestSupport.h"
 #include "formats/mkf/QebRuntime.h"
+#include "output/BatchPictureExport.h"
+#include "output/Export.h"
+#include "platform/FileSystemOps.h"
 #include "platform/ScratchFolder.h"
 #include "support/TestPackages.h"
 
@@ -306,6 +314,253 @@ TEST_F(MkfSource, WithoutTheRuntimeLibraryOnlyYj1EntriesDecode) {
   EXPECT_NE(pic->errorDetail.what.find("runtime library"), std::string::npos) << pic->errorDetail.ToString();
   EXPECT_NE(pic->LoadPicture(1, 0), nullptr) << pic->errorDetail.ToString();
   EXPECT_EQ(pic->errorCode, kPicOk);
+}
+
+// A library with only the documented `unpak` export decodes the entries in
+// the DOS form as well.
+TEST_F(MkfSource, ALibraryWithOnlyTheTwoArgumentExportDecodesDosEntries) {
+  ScopedQebLibraryPath onlyUnpak(ZENTROVA_QEB_UNPAK_ONLY_LIBRARY);
+  const auto& game = Game();
+  auto pic = Open("F.MKF");  // entry 0 in the DOS form, entry 1 in YJ_1
+  ASSERT_NE(pic, nullptr);
+  for (uint32_t s = 0; s < 2; ++s) {
+    SCOPED_TRACE(s);
+    PixelBuffer pixels = pic->LoadPicture(s, 0);
+    ASSERT_NE(pixels, nullptr) << pic->errorDetail.ToString();
+    EXPECT_TRUE(PixelsOf(pixels, *pic->header) ==
+                mkftest::ExpectedSpritePixels(game.spriteSets[s][0], game.palettes[0]));
+  }
+  EXPECT_FALSE(QebRuntimeBounded());
+}
+
+// A decreasing offset pair in the archive damages that entry only: it fails
+// with the reason, the entries around it show.
+TEST_F(MkfSource, ADamagedSubFileFailsOnItsOwn) {
+  const auto& game = Game();
+  ASSERT_GE(game.singles.size(), 2u);
+  auto single = [&](size_t k) {
+    Bytes sub(4, 0);  // the four skipped bytes
+    const Bytes sprite = mkftest::EncodeRleSprite(game.singles[k]);
+    sub.insert(sub.end(), sprite.begin(), sprite.end());
+    return sub;
+  };
+  const Bytes first = single(0);
+  const Bytes third = single(1);
+  // Sub-file 0 runs over sub-file 2's bytes (a sprite ignores what follows
+  // its last pixel), sub-file 1 runs backwards, sub-file 2 is as built.
+  const uint32_t table = 16;
+  const auto end = static_cast<uint32_t>(table + first.size() + third.size());
+  const auto thirdAt = static_cast<uint32_t>(table + first.size());
+  const uint32_t offsets[] = {table, end, thirdAt, end};
+  Bytes archive(table);
+  for (uint32_t i = 0; i < 4; ++i) StoreU32le(archive.data() + 4 * i, offsets[i]);
+  archive.insert(archive.end(), first.begin(), first.end());
+  archive.insert(archive.end(), third.begin(), third.end());
+  Put("BALL.MKF", archive);
+
+  auto pic = Open("BALL.MKF");
+  ASSERT_NE(pic, nullptr);
+  ASSERT_EQ(pic->GetPictureCount(), 3u);
+  struct Shown {
+    uint32_t picture;
+    size_t single;
+  };
+  for (const Shown& shown : {Shown{0, 0}, Shown{2, 1}}) {
+    SCOPED_TRACE(shown.picture);
+    PixelBuffer pixels = pic->LoadPicture(shown.picture, 0);
+    ASSERT_NE(pixels, nullptr) << pic->errorDetail.ToString();
+    EXPECT_TRUE(PixelsOf(pixels, *pic->header) ==
+                mkftest::ExpectedSpritePixels(game.singles[shown.single], game.palettes[0]));
+  }
+  EXPECT_EQ(pic->LoadPicture(1, 0), nullptr);
+  EXPECT_EQ(pic->errorCode, kPicReadFailed);
+  EXPECT_NE(pic->errorDetail.what.find("sub-file 1"), std::string::npos) << pic->errorDetail.ToString();
+  EXPECT_NE(pic->errorDetail.what.find("offsets decrease"), std::string::npos) << pic->errorDetail.ToString();
+}
+
+// ---------------------------------------------------------------------------
+// Long animations.
+
+constexpr uint32_t kLongFrames = 2000;
+
+// Frame k's program fills 1 to 5 words somewhere with a value of its own;
+// every tenth frame has an empty chunk and repeats the frame before.
+struct LongAnimation {
+  Bytes entry;
+  uint32_t programs = 0;  // non-empty chunks
+
+  static bool Repeats(uint32_t k) { return k % 10 == 9; }
+  static uint32_t Word(uint32_t k) { return (k * 7919u) % (kMkfScreenBytes / 2 - 8); }
+  static uint32_t Words(uint32_t k) { return 1 + k % 5; }
+  static uint16_t Value(uint32_t k) { return static_cast<uint16_t>(k * 2654435761u >> 16); }
+
+  // The canvas after frame k, given the canvas after frame k - 1: what the
+  // program is written to do, worked out on its own.
+  static void Step(uint32_t k, Bytes& canvas) {
+    if (Repeats(k)) return;
+    for (uint32_t w = 0; w < Words(k); ++w) {
+      canvas[2 * (Word(k) + w)] = static_cast<uint8_t>(Value(k));
+      canvas[2 * (Word(k) + w) + 1] = static_cast<uint8_t>(Value(k) >> 8);
+    }
+  }
+};
+
+LongAnimation BuildLongAnimation() {
+  LongAnimation animation;
+  std::vector<Bytes> chunks;
+  for (uint32_t k = 0; k < kLongFrames; ++k) {
+    if (LongAnimation::Repeats(k)) {
+      chunks.emplace_back();
+      continue;
+    }
+    Bytes program;
+    const uint32_t word = LongAnimation::Word(k);
+    if (word != 0) {
+      program.insert(program.end(), {0x04, static_cast<uint8_t>(word - 1), static_cast<uint8_t>((word - 1) >> 8)});
+    }
+    const uint32_t n = LongAnimation::Words(k) - 1;
+    const uint16_t v = LongAnimation::Value(k);
+    program.insert(program.end(), {0x12, static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(v),
+                                   static_cast<uint8_t>(v >> 8), 0x00});
+    chunks.push_back(mkftest::Pack(program, k % 2 == 0 ? Packing::kDos : Packing::kYj1));
+    ++animation.programs;
+  }
+  animation.entry = mkftest::BuildChunkEntry(chunks);
+  return animation;
+}
+
+const LongAnimation& Long() {
+  static const LongAnimation animation = BuildLongAnimation();
+  return animation;
+}
+
+// Frames asked for in order cost one program each; every one equals the
+// frame rebuilt from scratch and the frame the program describes.
+TEST_F(MkfSource, FramesInOrderAreBuiltFromThePreviousOne) {
+  Put("RNG.MKF", mkftest::BuildMkf({Long().entry}));
+  auto pic = Open("RNG.MKF");
+  ASSERT_NE(pic, nullptr);
+
+  Bytes expected(kMkfScreenBytes, 0);
+  std::map<uint32_t, Bytes> kept;
+  const std::vector<uint32_t> samples = {0, 1, 9, 10, 11, 999, 1998, 1999};
+  uint32_t programs = 0;
+  for (uint32_t k = 0; k < kLongFrames; ++k) {
+    PixelBuffer pixels = pic->LoadPicture(0, static_cast<int32_t>(k));
+    ASSERT_NE(pixels, nullptr) << k << ": " << pic->errorDetail.ToString();
+    ASSERT_EQ(pic->GetFrameCount(0), kLongFrames);
+    LongAnimation::Step(k, expected);
+    if (!LongAnimation::Repeats(k)) ++programs;
+    const Bytes frame = PixelsOf(pixels, *pic->header);
+    ASSERT_TRUE(frame == expected) << "frame " << k;
+    // One program per frame, never a replay.
+    ASSERT_EQ(pic->deltaProgramsApplied, programs) << "frame " << k;
+    if (std::find(samples.begin(), samples.end(), k) != samples.end()) kept[k] = frame;
+  }
+  EXPECT_EQ(programs, Long().programs);
+
+  // Rebuilt from scratch by a source that has delivered nothing before.
+  for (uint32_t k : samples) {
+    SCOPED_TRACE(k);
+    auto fresh = Open("RNG.MKF");
+    ASSERT_NE(fresh, nullptr);
+    PixelBuffer pixels = fresh->LoadPicture(0, static_cast<int32_t>(k));
+    ASSERT_NE(pixels, nullptr) << fresh->errorDetail.ToString();
+    EXPECT_TRUE(PixelsOf(pixels, *fresh->header) == kept[k]);
+    uint64_t replayed = 0;
+    for (uint32_t j = 0; j <= k; ++j) replayed += LongAnimation::Repeats(j) ? 0 : 1;
+    EXPECT_EQ(fresh->deltaProgramsApplied, replayed);
+  }
+
+  // A frame before the last one delivered is rebuilt from frame 0 (ten
+  // programs for frame 10), the next ones go on from it; the same frame
+  // again costs nothing.
+  const uint64_t before = pic->deltaProgramsApplied;
+  PixelBuffer again = pic->LoadPicture(0, 10);
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(PixelsOf(again, *pic->header) == kept[10]);
+  EXPECT_EQ(pic->deltaProgramsApplied, before + 10);
+  again = pic->LoadPicture(0, 11);
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(PixelsOf(again, *pic->header) == kept[11]);
+  again = pic->LoadPicture(0, 11);
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(PixelsOf(again, *pic->header) == kept[11]);
+  EXPECT_EQ(pic->deltaProgramsApplied, before + 11);
+
+  // Another picture, then this one again: rebuilt from frame 0.
+  Put("RNG.MKF", mkftest::BuildMkf({Long().entry, Long().entry}));
+  auto two = Open("RNG.MKF");
+  ASSERT_NE(two, nullptr);
+  ASSERT_NE(two->LoadPicture(0, 11), nullptr);
+  ASSERT_NE(two->LoadPicture(1, 11), nullptr);
+  again = two->LoadPicture(0, 11);
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(PixelsOf(again, *two->header) == kept[11]);
+  EXPECT_EQ(two->deltaProgramsApplied, 3u * 11u);
+}
+
+// The whole animation exported frame by frame: linear in the frames.
+TEST_F(MkfSource, ALongAnimationExportsInLinearTime) {
+  Put("RNG.MKF", mkftest::BuildMkf({Long().entry}));
+  auto pic = Open("RNG.MKF");
+  ASSERT_NE(pic, nullptr);
+  platform::testing::ScratchFolder scratch;
+  BatchExportSettings settings{scratch.MakeFolder("out"), {}, kExportPng, false};
+  std::atomic<uint32_t> written{0};
+  std::atomic<uint32_t> failed{0};
+  settings.onFile = [&](const std::string&, bool ok) { (ok ? written : failed).fetch_add(1); };
+  const std::atomic<bool> cancel{false};
+  uint32_t lastFrame = 0;
+  const BatchPictureOutcome outcome =
+      ExportBatchPicture(pic.get(), settings, {}, {}, 0, cancel, [&](uint32_t frame) { lastFrame = frame; });
+  EXPECT_FALSE(outcome.stopped);
+  EXPECT_EQ(written.load(), kLongFrames);
+  EXPECT_EQ(failed.load(), 0u);
+  EXPECT_EQ(lastFrame, kLongFrames);
+  EXPECT_TRUE(platform::IsRegularFile(platform::JoinPath(settings.outputFolder, "1-2000.png")));
+  // Every program applied once: no frame replayed the ones before it.
+  EXPECT_EQ(pic->deltaProgramsApplied, Long().programs);
+}
+
+// One damaged byte in the chunk table: the picture has one frame, which
+// fails with the reason, instead of thousands of frames that all fail.
+TEST_F(MkfSource, ADamagedChunkTableClaimsNoFramesItCannotShow) {
+  Bytes entry = Long().entry;
+  // The second byte of d[0] as large as the entry allows: the table claims
+  // thousands of frames more than it has, and chunk 0 runs backwards.
+  ASSERT_GT(entry.size(), 0x4000u);
+  entry[1] = static_cast<uint8_t>(std::min<size_t>(0xFF, entry.size() / 256 - 1));
+  ASSERT_GT(LoadU32le(entry, 0) / 4, 2 * kLongFrames);
+  Put("RNG.MKF", mkftest::BuildMkf({entry}));
+  auto pic = Open("RNG.MKF");
+  ASSERT_NE(pic, nullptr);
+  EXPECT_EQ(pic->LoadPicture(0, 0), nullptr);
+  EXPECT_EQ(pic->errorCode, kPicBadData);
+  EXPECT_EQ(pic->GetFrameCount(0), 1u);
+  EXPECT_NE(pic->errorDetail.what.find("chunk 0"), std::string::npos) << pic->errorDetail.ToString();
+
+  platform::testing::ScratchFolder scratch;
+  BatchExportSettings settings{scratch.MakeFolder("out"), {}, kExportPng, false};
+  uint32_t files = 0;
+  settings.onFile = [&](const std::string&, bool ok) {
+    EXPECT_FALSE(ok);
+    ++files;
+  };
+  const std::atomic<bool> cancel{false};
+  ExportBatchPicture(pic.get(), settings, {}, {}, 0, cancel, [](uint32_t) {});
+  EXPECT_EQ(files, 1u);
+
+  // Damage further on costs the frames from there: frames 0 to 998 show.
+  Bytes later = Long().entry;
+  later[4 * 1000 + 3] = 0x7F;  // d[1000] far beyond the entry
+  Put("RNG.MKF", mkftest::BuildMkf({later}));
+  auto cut = Open("RNG.MKF");
+  ASSERT_NE(cut, nullptr);
+  EXPECT_NE(cut->LoadPicture(0, 998), nullptr) << cut->errorDetail.ToString();
+  EXPECT_EQ(cut->GetFrameCount(0), 1000u);
+  EXPECT_EQ(cut->LoadPicture(0, 999), nullptr);
+  EXPECT_EQ(cut->errorCode, kPicBadData);
 }
 
 }  // namespace

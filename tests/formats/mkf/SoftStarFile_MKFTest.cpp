@@ -1,5 +1,5 @@
-// The MKF archive reader: the offset table, empty sub-files, and the tables
-// it refuses.
+// The MKF archive reader: the offset table, empty sub-files, the tables it
+// refuses, and damaged sub-files that fail on their own.
 #include "formats/mkf/SoftStarFile_MKF.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +46,6 @@ TEST(MkfArchive, ListsTheNonEmptySubFiles) {
       {"last offset is not the file size", Words({12, 12, 19}, 8), false, 0, {}},
       {"last offset beyond the file", Words({8, 100}, 0), false, 0, {}},
       {"table larger than the file", Words({400}, 0), false, 0, {}},
-      {"offsets decrease", Words({16, 20, 18, 24}, 8), false, 0, {}},
       {"shorter than one offset", {0x04, 0x00}, false, 0, {}},
       {"empty file", {}, false, 0, {}},
   };
@@ -74,6 +73,51 @@ TEST(MkfArchive, ListsTheNonEmptySubFiles) {
       EXPECT_TRUE(std::equal(data.data.get(), data.data.get() + data.length,
                              c.file.begin() + c.entries[i].first));
     }
+  }
+}
+
+// A decreasing offset pair damages its own sub-file only: that entry keeps
+// its number and fails to read, with the reason; the others read as usual.
+TEST(MkfArchive, DamagedSubFilesFailOnTheirOwn) {
+  struct Case {
+    const char* label;
+    Bytes file;
+    uint32_t subFiles;
+    std::vector<std::pair<uint32_t, uint32_t>> entries;  // offset, size (0: damaged)
+    std::vector<const char*> faults;                     // per entry ("" when sound)
+  };
+  const Case cases[] = {
+      {"offsets decrease", Words({16, 20, 18, 24}, 8), 3, {{16, 4}, {20, 0}, {18, 6}},
+       {"", "sub-file 1 (offsets 20 to 18): its offsets decrease", ""}},
+      {"a sub-file ends beyond the file", Words({16, 100, 17, 24}, 8), 3, {{16, 0}, {100, 0}, {17, 7}},
+       {"sub-file 0 (offsets 16 to 100): it ends beyond the 24-byte file",
+        "sub-file 1 (offsets 100 to 17): its offsets decrease", ""}},
+      {"an empty sub-file before the damaged one", Words({20, 20, 22, 21, 25}, 5), 4, {{20, 2}, {22, 0}, {21, 4}},
+       {"", "sub-file 2 (offsets 22 to 21): its offsets decrease", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    test::MemoryFileSystem files;
+    files.Add("X.MKF", c.file);
+    CSoftStarFile_MKF reader;
+    reader.fileSystem = &files;
+    ASSERT_TRUE(reader.Open("X.MKF", FSO_READ));
+    EXPECT_EQ(reader.subFileCount, c.subFiles);
+    ASSERT_EQ(reader.GetEntryCount(), c.entries.size());
+    for (uint32_t i = 0; i < c.entries.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(reader.EntryOffset(i), c.entries[i].first);
+      EXPECT_EQ(reader.EntrySize(i), c.entries[i].second);
+      EXPECT_EQ(reader.EntryFault(i), c.faults[i]);
+      const bool damaged = c.entries[i].second == 0;
+      EXPECT_EQ(reader.EntryExcluded(i), damaged);
+      EntryData data = ReadEntryToMemory(reader, i);
+      ASSERT_EQ(static_cast<bool>(data), !damaged);
+      if (!damaged) {
+        EXPECT_TRUE(std::equal(data.data.get(), data.data.get() + data.length, c.file.begin() + c.entries[i].first));
+      }
+    }
+    EXPECT_EQ(reader.EntryFault(static_cast<uint32_t>(c.entries.size())), "");
   }
 }
 
