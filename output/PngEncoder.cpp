@@ -31,7 +31,19 @@ struct PngJob {
   int colourType;
   uint8_t* convertedRow;  // 3 x width bytes for 16-bit frames, else null
   char message[200];      // libpng's error text
+  // libpng hands over each chunk in small pieces; they are gathered here
+  // and written in pieces of kWriteBuffer bytes.
+  uint8_t* buffer;
+  size_t buffered;
 };
+
+constexpr size_t kWriteBuffer = 256u << 10;
+
+bool FlushBuffer(PngJob& job) {
+  const bool ok = job.buffered == 0 || WriteAll(*job.output, job.buffer, job.buffered);
+  job.buffered = 0;
+  return ok;
+}
 
 [[noreturn]] void OnPngError(png_structp png, png_const_charp message) {
   auto* job = static_cast<PngJob*>(png_get_error_ptr(png));
@@ -46,7 +58,13 @@ void OnPngWarning(png_structp, png_const_charp) {}
 
 void OnPngWrite(png_structp png, png_bytep data, size_t length) {
   auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
-  if (!WriteAll(*job->output, data, length)) png_error(png, "writing the file failed");
+  if (job->buffered + length > kWriteBuffer && !FlushBuffer(*job)) png_error(png, "writing the file failed");
+  if (length >= kWriteBuffer) {
+    if (!WriteAll(*job->output, data, length)) png_error(png, "writing the file failed");
+    return;
+  }
+  std::memcpy(job->buffer + job->buffered, data, length);
+  job->buffered += length;
 }
 
 void OnPngFlush(png_structp) {}
@@ -169,7 +187,18 @@ bool WritePng(CAbstractFile& output, uint64_t start, const uint8_t* pixels, cons
     ReportFailure("PNG", "libpng could not start");
     return false;
   }
-  const bool ok = RunPngWrite(&job, png, info);
+  const std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kWriteBuffer]);
+  if (!buffer) {
+    png_destroy_write_struct(&png, &info);
+    ReportFailure("PNG", "no memory for the write buffer");
+    return false;
+  }
+  job.buffer = buffer.get();
+  bool ok = RunPngWrite(&job, png, info);
+  if (ok && !FlushBuffer(job)) {
+    ok = false;
+    std::strncpy(job.message, "writing the file failed", sizeof job.message - 1);
+  }
   png_destroy_write_struct(&png, &info);
   if (!ok) {
     ReportFailure("PNG", job.message);
