@@ -3,7 +3,8 @@
 // The data are a deterministic mixture of text-like words, runs and random
 // stretches (compressible, like game resources). Each format's stream is
 // made once, before its first timed run, by the test-side encoders (or
-// zlib's deflater for the inflate benchmarks); every iteration then decodes
+// zlib's deflater for the inflate benchmarks, the LZO library's
+// lzo1x_999 compressor for LZO1X); every iteration then decodes
 // the whole stream into a preallocated destination and the result is
 // checked once against the original. bytes_per_second counts decoded
 // (output) bytes per second of CPU time (the decoders are single-threaded;
@@ -24,9 +25,11 @@
 #include "bench/support/BenchSupport.h"
 #include "package/Inflate.h"
 #include "package/Lha.h"
+#include "package/Lzo1x.h"
 #include "package/Lzp2.h"
 #include "package/Lzss.h"
 #include "tests/support/LhaEncoder.h"
+#include "tests/support/LzoEncoder.h"
 #include "tests/support/Lzp2Encoder.h"
 #include "tests/support/LzssEncoder.h"
 #include "tests/support/SampleData.h"
@@ -76,6 +79,7 @@ const Bytes& Packed(const std::string& format) {
     packed = zt::LhaEncode(data, options);
   }
   if (format == "lzp2") packed = zt::Lzp2Encode(data);
+  if (format == "lzo1x") packed = zt::LzoEncode(data);
   return cache.emplace(format, std::move(packed)).first->second;
 }
 
@@ -133,6 +137,12 @@ void BM_Lzp2Decode(benchmark::State& state) {
   });
 }
 
+void BM_Lzo1xDecompress(benchmark::State& state) {
+  RunDecoder(state, "lzo1x", [](const Bytes& packed, uint8_t* out, uint32_t length) {
+    return Lzo1xDecompress(packed.data(), Size(packed), out, length);
+  });
+}
+
 }  // namespace
 }  // namespace zentrova
 
@@ -148,6 +158,7 @@ int main(int argc, char** argv) {
       {"BM_LhaDecodeLh5", BM_LhaDecodeLh5},
       {"BM_LhaDecodeLh7", BM_LhaDecodeLh7},
       {"BM_Lzp2Decode", BM_Lzp2Decode},
+      {"BM_Lzo1xDecompress", BM_Lzo1xDecompress},
   });
   bench::RunBenchmarks();
   return 0;

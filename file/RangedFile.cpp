@@ -20,42 +20,42 @@ bool ParentOffset(uint64_t base, uint64_t offset, int64_t& out) {
 }  // namespace
 
 CRangedFile::CRangedFile(CAbstractFile* parent, uint64_t base, uint64_t length)
-    : parent_(parent), base_(base), length_(length) {
-  int64_t start = 0;
-  if (parent_ != nullptr && ParentOffset(base_, 0, start)) parent_->SeekBegin64(start);
-}
+    : parent_(parent), base_(base), length_(length) {}
 
 CRangedFile::~CRangedFile() {
   if (ownsParent) delete parent_;
 }
 
-// Reads and writes go to the parent at its current position: a ranged file
-// needs exclusive use of its parent while it is in use.
-uint32_t CRangedFile::Read(void* buffer, uint32_t count) {
-  if (parent_ == nullptr || buffer == nullptr || count == 0) return 0;
+bool CRangedFile::PrepareTransfer(const void* buffer, uint32_t& count) {
+  if (parent_ == nullptr || buffer == nullptr || count == 0) return false;
   uint64_t remaining = length_ - position_;
   if (remaining < (uint64_t{1} << 32) && count > remaining) count = static_cast<uint32_t>(remaining);
-  if (count == 0) return 0;
+  if (count == 0) return false;
+  int64_t target = 0;
+  return ParentOffset(base_, position_, target) && parent_->SeekBegin64(target);
+}
+
+uint32_t CRangedFile::Read(void* buffer, uint32_t count) {
+  if (!PrepareTransfer(buffer, count)) return 0;
   uint32_t done = parent_->Read(buffer, count);
   position_ += done;
   return done;
 }
 
 uint32_t CRangedFile::Write(const void* buffer, uint32_t count) {
-  if (parent_ == nullptr || buffer == nullptr || count == 0) return 0;
-  uint64_t remaining = length_ - position_;
-  if (remaining < (uint64_t{1} << 32) && count > remaining) count = static_cast<uint32_t>(remaining);
-  if (count == 0) return 0;
+  if (!PrepareTransfer(buffer, count)) return 0;
   uint32_t done = parent_->Write(buffer, count);
   position_ += done;
   return done;
 }
 
+// A position is accepted when it lies inside the window and its parent
+// offset can be expressed; whether the parent can reach it shows at the
+// next read or write.
 bool CRangedFile::SeekBegin64(int64_t distance) {
   if (parent_ == nullptr || distance < 0 || static_cast<uint64_t>(distance) > length_) return false;
   int64_t target = 0;
   if (!ParentOffset(base_, static_cast<uint64_t>(distance), target)) return false;
-  if (!parent_->SeekBegin64(target)) return false;
   position_ = static_cast<uint64_t>(distance);
   return true;
 }
@@ -69,8 +69,10 @@ bool CRangedFile::SeekCurrent64(int64_t distance) {
     uint64_t back = 0 - static_cast<uint64_t>(distance);
     if (back > position_) return false;
   }
-  if (!parent_->SeekCurrent64(distance)) return false;
-  position_ += static_cast<uint64_t>(distance);  // wraps correctly for negative distances
+  uint64_t offset = position_ + static_cast<uint64_t>(distance);  // wraps correctly for negative distances
+  int64_t target = 0;
+  if (!ParentOffset(base_, offset, target)) return false;
+  position_ = offset;
   return true;
 }
 
@@ -79,7 +81,6 @@ bool CRangedFile::SeekEnd64(int64_t distance) {
   uint64_t offset = length_ - static_cast<uint64_t>(distance);
   int64_t target = 0;
   if (!ParentOffset(base_, offset, target)) return false;
-  if (!parent_->SeekBegin64(target)) return false;
   position_ = offset;
   return true;
 }

@@ -239,9 +239,16 @@ void StepRanged(CRangedFile& window, CMemoryFile& parent, uint64_t base, uint64_
     case 0:
     case 1: {
       uint32_t count = in.u32() % (kMaxTransfer + 1);
+      const uint64_t at = base + position;
       uint32_t got = kind == 0 ? window.Read(scratch.data(), count) : window.Write(scratch.data(), count);
       CHECK(got <= count);
       CHECK(got <= length - position);
+      // Transfers are positional: they reach the parent at base + position,
+      // wherever the parent was before.
+      if (got != 0) {
+        CHECK(parent.GetPosition64() == at + got);
+        CHECK(std::memcmp(scratch.data(), parent.GetBuffer() + at, got) == 0);
+      }
       position += got;
       break;
     }
@@ -278,8 +285,6 @@ void StepRanged(CRangedFile& window, CMemoryFile& parent, uint64_t base, uint64_
   CHECK(window.GetPosition64() == position);
   CHECK(position <= length);
   CHECK(window.GetSize64() == length);
-  // The window has exclusive use of its parent: the parent sits at base + position.
-  CHECK(parent.GetPosition64() == base + position);
   CHECK(parent.GetSize32() <= parent.capacity());
 }
 
@@ -305,7 +310,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CMemoryFile parent(copy.release(), inputSize, true);
   CRangedFile window(&parent, base, length);
   uint64_t windowPosition = 0;
-  CHECK(parent.GetPosition64() == base);
+  CHECK(parent.GetPosition64() == 0);
 
   std::vector<uint8_t> scratch(kMaxTransfer);
   for (int steps = 0; !in.empty() && steps < 512; ++steps) {

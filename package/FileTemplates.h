@@ -13,12 +13,17 @@
 //
 // Containers: CFileBase_Array is sized once at the number of directory
 // records and may be shortened when records are skipped; std::vector is for
-// directories whose count grows while parsing.
+// directories whose count grows while parsing. A count read from a file is
+// untrusted: an array is sized through AllocateBlocks (or the three-argument
+// Allocate), which first checks that count records of the format's record
+// size fit in the bytes the file has left, so a tiny file claiming
+// 0x7FFFFFFF entries allocates nothing.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/Limits.h"
@@ -32,7 +37,21 @@ class CFileBase_Array {
  public:
   using value_type = Block;
 
-  // Sizes the array once; false (nothing allocated) above the entry limit.
+  // Sizes the array once for `count` directory records of `recordSize`
+  // bytes each, which must fit in `bytesLeft`, the bytes of the file from
+  // the first record on (the product in 64 bits). False, with nothing
+  // allocated and the array left as it was, when they do not fit, when
+  // recordSize is 0, or above the entry limit.
+  bool Allocate(uint64_t count, uint64_t recordSize, uint64_t bytesLeft) {
+    if (recordSize == 0) return false;
+    std::optional<uint64_t> bytes = limits::CheckedMul(count, recordSize);
+    if (!bytes || *bytes > bytesLeft) return false;
+    return Allocate(count);
+  }
+  // Sizes the array once for a count that is bounded already by records
+  // held in memory (a table the reader has read whole, one record per
+  // entry); checks only the entry limit. A count taken from a header goes
+  // through the form above.
   bool Allocate(uint64_t count) {
     if (count > limits::kMaxEntries) return false;
     items_ = std::make_unique<Block[]>(static_cast<size_t>(count));
@@ -76,6 +95,17 @@ class CFileExtend : public Base {
   // The first two steps of every concrete Open: close, then open the
   // package file through fileSystem (or the default file system).
   bool OpenPackageFile(const char* path, uint32_t flags) { return Base::Open(path, flags); }
+
+  // Sizes an array container for `count` directory records of `recordSize`
+  // bytes starting at `directoryOffset` of the open package file. False,
+  // with nothing allocated, when the file cannot hold them.
+  bool AllocateBlocks(uint64_t count, uint64_t recordSize, uint64_t directoryOffset)
+    requires requires(Container& c) { c.Allocate(uint64_t{}, uint64_t{}, uint64_t{}); }
+  {
+    if (this->file == nullptr) return false;
+    const uint64_t size = this->file->GetSize64();
+    return blocks.Allocate(count, recordSize, directoryOffset < size ? size - directoryOffset : 0);
+  }
 };
 
 template <typename Container, typename Base = CFileBase>

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -19,9 +20,10 @@ class FileRanged : public ::testing::Test {
   CReadOnlyMemoryFile parent_{bytes_.data(), 1000, false};
 };
 
-TEST_F(FileRanged, ConstructionSeeksTheParentToTheBase) {
+TEST_F(FileRanged, ConstructionLeavesTheParentAlone) {
+  ASSERT_TRUE(parent_.SeekBegin32(17));
   CRangedFile window(&parent_, 300, 100);
-  EXPECT_EQ(parent_.GetPosition32(), 300u);
+  EXPECT_EQ(parent_.GetPosition32(), 17u);
   EXPECT_EQ(window.GetPosition64(), 0u);
   EXPECT_EQ(window.GetSize64(), 100u);
   EXPECT_EQ(window.GetSize32(), 100u);
@@ -78,8 +80,12 @@ TEST_F(FileRanged, SeeksStayInsideTheWindow) {
                              : window.SeekEnd64(c.distance);
     EXPECT_EQ(ok, c.ok);
     EXPECT_EQ(window.GetPosition64(), c.position);
-    // The parent follows the window.
-    EXPECT_EQ(parent_.GetPosition64(), 300 + c.position);
+    // The next read starts at the window's position.
+    uint8_t b = 0;
+    EXPECT_EQ(window.Read(&b, 1), c.position < 100 ? 1u : 0u);
+    if (c.position < 100) {
+      EXPECT_EQ(b, static_cast<uint8_t>(300 + c.position));
+    }
   }
 }
 
@@ -92,17 +98,76 @@ TEST_F(FileRanged, ThirtyTwoBitSeeksGoThroughTheSixtyFourBitOnes) {
   EXPECT_FALSE(window.SeekBegin32(-1));
 }
 
-TEST_F(FileRanged, ReadsDoNotSeekTheParent) {
+TEST_F(FileRanged, ReadsArePositional) {
   CRangedFile window(&parent_, 300, 100);
-  // Somebody else moves the parent: the window now reads from there.
-  ASSERT_TRUE(parent_.SeekBegin32(10));
   uint8_t b = 0;
+  ASSERT_EQ(window.Read(&b, 1), 1u);
+  EXPECT_EQ(b, static_cast<uint8_t>(300));
+  // Somebody else moves the parent: the window still reads its own bytes.
+  ASSERT_TRUE(parent_.SeekBegin32(10));
   EXPECT_EQ(window.Read(&b, 1), 1u);
-  EXPECT_EQ(b, 10);
-  // A seek of the window puts the parent back in place.
+  EXPECT_EQ(b, static_cast<uint8_t>(301));
+  EXPECT_EQ(window.GetPosition64(), 2u);
+  // A seek of the window moves only the window.
+  ASSERT_TRUE(parent_.SeekBegin32(20));
   ASSERT_TRUE(window.SeekBegin64(5));
+  EXPECT_EQ(parent_.GetPosition32(), 20u);
   EXPECT_EQ(window.Read(&b, 1), 1u);
   EXPECT_EQ(b, static_cast<uint8_t>(305));
+}
+
+TEST_F(FileRanged, InterleavedReadsOfTwoWindowsOverOneParent) {
+  // Two entries of one package read in turn, as a decoder does when it
+  // reads a sibling entry in the middle of its own: each window keeps its
+  // place, and the owner's own reads in between disturb neither.
+  CRangedFile first(&parent_, 100, 300);
+  CRangedFile second(&parent_, 600, 250);
+  std::vector<uint8_t> a;
+  std::vector<uint8_t> b;
+  uint8_t piece[7];
+  for (int round = 0; round < 60; ++round) {
+    uint32_t got = first.Read(piece, 7);
+    a.insert(a.end(), piece, piece + got);
+    got = second.Read(piece, 5);
+    b.insert(b.end(), piece, piece + got);
+    uint8_t stray = 0;
+    ASSERT_TRUE(parent_.SeekBegin32(static_cast<int32_t>(round * 13)));
+    ASSERT_EQ(parent_.Read(&stray, 1), 1u);
+  }
+  ASSERT_EQ(a.size(), 300u);
+  ASSERT_EQ(b.size(), 250u);
+  for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], static_cast<uint8_t>(100 + i)) << i;
+  for (size_t i = 0; i < b.size(); ++i) ASSERT_EQ(b[i], static_cast<uint8_t>(600 + i)) << i;
+}
+
+TEST_F(FileRanged, InterleavedWritesLandInTheirOwnWindows) {
+  CMemoryFile memory;
+  ASSERT_TRUE(memory.SetSize32(40));
+  std::fill_n(memory.GetBuffer(), 40, uint8_t{0});
+  CRangedFile first(&memory, 4, 10);
+  CRangedFile second(&memory, 20, 10);
+  const uint8_t one[2] = {1, 1};
+  const uint8_t two[3] = {2, 2, 2};
+  for (int i = 0; i < 3; ++i) {
+    first.Write(one, 2);
+    second.Write(two, 3);
+  }
+  std::vector<uint8_t> expected(40, 0);
+  std::fill_n(expected.begin() + 4, 6, uint8_t{1});
+  std::fill_n(expected.begin() + 20, 9, uint8_t{2});
+  EXPECT_EQ(std::vector<uint8_t>(memory.GetBuffer(), memory.GetBuffer() + 40), expected);
+}
+
+TEST_F(FileRanged, AWindowThatTheParentCannotReachReadsNothing) {
+  // A read-only parent refuses a seek past its end: the read gives 0 and
+  // the window stays where it was.
+  CRangedFile window(&parent_, 1200, 50);
+  uint8_t b = 0;
+  EXPECT_EQ(window.Read(&b, 1), 0u);
+  EXPECT_EQ(window.GetPosition64(), 0u);
+  EXPECT_TRUE(window.SeekBegin64(10));
+  EXPECT_EQ(window.Read(&b, 1), 0u);
+  EXPECT_EQ(window.GetPosition64(), 10u);
 }
 
 TEST_F(FileRanged, WritesGoToTheParentAndClampToTheLength) {
