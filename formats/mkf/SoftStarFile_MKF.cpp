@@ -54,7 +54,7 @@ bool CSoftStarFile_MKF::Open(const char* path, uint32_t flags) {
         ++nonEmpty;
       }
     }
-    if (!blocks.Allocate(nonEmpty)) return refuse(0, "cannot allocate the entry list");
+    if (!blocks.Allocate(nonEmpty, kOffsetBytes, tableSize)) return refuse(0, "cannot allocate the entry list");
     uint32_t entry = 0;
     for (uint32_t i = 0; i < count; ++i) {
       const uint32_t from = LoadU32le(offsets, size_t{kOffsetBytes} * i);
