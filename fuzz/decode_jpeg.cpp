@@ -13,6 +13,7 @@
 #include "codecs/JpegDecoder.h"
 #include "core/Diagnostics.h"
 #include "file/MemoryFile.h"
+#include "picture/DecoderCall.h"
 #include "picture/FrameHeader.h"
 
 using namespace zentrova;
@@ -33,11 +34,14 @@ uint64_t DecodeOnce(CAbstractFile& file, uint32_t size, int32_t frame, bool head
   FrameRecord record;
   record.headerOnly = headerOnly;
   DecodedPixels pixels;
-  ClearFailure();
-  const int result = DecodeJpeg(file, kNoise, size, pixels, header, frame, &frameCount, &record);
+  // Through CallDecoder, as the picture model calls it: the decoder may
+  // throw DataError or bad_alloc, which it turns into a failure.
+  FailureDetail detail;
+  const int result =
+      CallDecoder(DecodeJpeg, kFormatJpeg, file, kNoise, size, pixels, header, frame, &frameCount, &record, detail);
   if (result == 0) {
     CHECK(pixels.buffer == nullptr);
-    CHECK(!LastFailure().empty());
+    CHECK(!detail.empty());
     return 0;
   }
   CHECK(result == 1);

@@ -9,13 +9,20 @@
 #include "codecs/TgaDecoder.h"
 #include "file/MemoryFile.h"
 #include "picture/CodecTable.h"
+#include "picture/DecoderCall.h"
 
 using namespace zentrova;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (4u << 20)) return 0;
-  const DecoderFn decoders[] = {DecodeTga};
-  for (DecoderFn decoder : decoders) {
+  // Through CallDecoder, as the picture model calls them: a decoder may
+  // throw DataError or bad_alloc, which it turns into a failure.
+  struct Row {
+    DecoderFn decoder;
+    int32_t formatId;
+  };
+  const Row rows[] = {{DecodeTga, kFormatTga}};
+  for (const Row& row : rows) {
     for (bool headerOnly : {true, false}) {
       CReadOnlyMemoryFile file(data, static_cast<uint32_t>(size), false);
       FrameHeader header;
@@ -23,10 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FrameRecord record;
       record.headerOnly = headerOnly;
       uint32_t frameCount = 0;
-      const int result = decoder(file, 0, static_cast<uint32_t>(size), pixels, header, 0, &frameCount, &record);
+      FailureDetail detail;
+      const int result = CallDecoder(row.decoder, row.formatId, file, 0, static_cast<uint32_t>(size), pixels, header, 0,
+                                     &frameCount, &record, detail);
       if (frameCount != 1) __builtin_trap();
       if (result == 0) {
-        if (pixels.buffer) __builtin_trap();
+        if (pixels.buffer || detail.empty()) __builtin_trap();
         continue;
       }
       if (result != 1 || !IsValidHeader(header)) __builtin_trap();

@@ -14,6 +14,7 @@
 #include "codecs/BmpDecoder.h"
 #include "core/ByteReader.h"
 #include "file/MemoryFile.h"
+#include "picture/DecoderCall.h"
 #include "platform/ScratchFolder.h"
 #include "support/ImageFixtures.h"
 
@@ -680,9 +681,21 @@ TEST(CodecBmp, DecodesFromAnOffsetInsideALargerFile) {
   CReadOnlyMemoryFile source(file.data(), static_cast<uint32_t>(file.size()), false);
   DecodedPixels pixels;
   FrameHeader header;
-  ASSERT_EQ(DecodeBmp(source, 100, static_cast<uint32_t>(bmp.size()), pixels, header, 0, nullptr, nullptr), 1);
+  FailureDetail failure;
+  ASSERT_EQ(CallDecoder(DecodeBmp, kFormatBmp, source, 100, static_cast<uint32_t>(bmp.size()), pixels, header, 0,
+                        nullptr, nullptr, failure),
+            1)
+      << failure.ToString();
   const DecodeResult direct = Decode(bmp);
   EXPECT_EQ(std::memcmp(pixels.buffer.get(), direct.pixels.get(), ImageSize(header)), 0);
+
+  // Cut one byte short inside the larger file: the bytes after it are not
+  // the bitmap's, and the failure names the offset in the bitmap.
+  ASSERT_EQ(CallDecoder(DecodeBmp, kFormatBmp, source, 100, static_cast<uint32_t>(bmp.size() - 1), pixels, header, 0,
+                        nullptr, nullptr, failure),
+            0);
+  EXPECT_EQ(failure.format, "BMP");
+  EXPECT_EQ(failure.offset, 1078u);
 }
 
 // Every way of cutting a header short, and absurd or lying sizes, fails
