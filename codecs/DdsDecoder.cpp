@@ -2,6 +2,7 @@
 #include "codecs/DdsDecoder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -111,12 +112,18 @@ void Convert565To555(uint8_t* pixels, uint32_t width, uint32_t height, uint32_t 
 }
 
 // How far apart the stored rows of an uncompressed surface are: the
-// frame's stride, which a pitch or linear size in the header must match.
-// 0 when the header names another size.
-uint64_t StoredPitch(const DdsHeader& h, uint64_t stride) {
-  if ((h.flags & kFlagPitch) && h.pitchOrLinearSize != stride) return 0;
-  if ((h.flags & kFlagLinearSize) && h.pitchOrLinearSize != stride * h.height) return 0;
-  return stride;
+// header's pitch, else the row size the linear size implies, else unpadded
+// rows. 0 when the header names a size that fits neither row form.
+uint64_t StoredPitch(const DdsHeader& h, uint64_t rowBytes, uint64_t stride) {
+  if (h.flags & kFlagPitch) {
+    return h.pitchOrLinearSize == rowBytes || h.pitchOrLinearSize == stride ? h.pitchOrLinearSize : 0;
+  }
+  if (h.flags & kFlagLinearSize) {
+    if (h.pitchOrLinearSize == rowBytes * h.height) return rowBytes;
+    if (h.pitchOrLinearSize == stride * h.height) return stride;
+    return 0;
+  }
+  return rowBytes;
 }
 
 }  // namespace
@@ -152,10 +159,11 @@ int DecodeDds(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixel
       return 0;
     }
     header.bmiHeader.biBitCount = static_cast<uint16_t>(layout->bitCount);
-    pitch = StoredPitch(h, RowStride(h.width, layout->bitCount));
+    const uint64_t rowBytes = uint64_t{h.width} * (layout->bitCount / 8);
+    pitch = StoredPitch(h, rowBytes, RowStride(h.width, layout->bitCount));
     if (pitch == 0) {
-      ReportFailureAt(kFormat, 20, (h.flags & kFlagPitch) ? "pitch differs from the row stride"
-                                                          : "linear size differs from the image size");
+      ReportFailureAt(kFormat, 20, (h.flags & kFlagPitch) ? "pitch is neither the row size nor the padded row size"
+                                                          : "linear size fits neither unpadded nor padded rows");
       return 0;
     }
     storedBytes = pitch * h.height;
@@ -204,9 +212,20 @@ int DecodeDds(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixel
     return 0;
   }
   if (layout != nullptr) {
-    // Rows are stored with the frame's stride: read them straight in.
+    // One read of the stored rows into the buffer; unpadded rows are then
+    // spread out to the stride from the last one back, so no row is
+    // overwritten before it has moved.
     ReadExactAt(data, kFileHeaderBytes, buffer.get(), storedBytes);
     const uint32_t stride = RowStride(h.width, layout->bitCount);
+    if (pitch != stride) {
+      const uint64_t rowBytes = pitch;
+      for (uint32_t y = h.height; y-- > 1;) {
+        std::memmove(buffer.get() + uint64_t{y} * stride, buffer.get() + y * rowBytes, rowBytes);
+      }
+      for (uint32_t y = 0; y < h.height; ++y) {
+        std::memset(buffer.get() + uint64_t{y} * stride + rowBytes, 0, stride - rowBytes);
+      }
+    }
     if (layout->from565) Convert565To555(buffer.get(), h.width, h.height, stride);
   } else {
     const std::vector<uint8_t> surface = ReadBytesAt(data, kFileHeaderBytes, storedBytes);

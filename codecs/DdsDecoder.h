@@ -23,10 +23,14 @@
 //   16-bit 5-6-5               -> 16-bit 5-5-5 (lowest green bit dropped)
 //   DXT1, DXT3, DXT5           -> 32-bit B,G,R,A (see codecs/S3tc.h)
 //
-// Uncompressed rows are stored with the frame's row stride (a pitch given
-// in the header must equal it). Compressed surfaces need a width and height
-// that are multiples of 4. The pixel data starts at byte 128 and must be
-// there in full.
+// Uncompressed rows are stored one pitch apart. Without the pitch flag the
+// rows are unpadded (width x bytes per pixel), which is how the common
+// writers store 24-bit and odd-width 16-bit surfaces; a linear size then
+// names the whole surface and decides between unpadded rows and rows
+// padded to 4 bytes. A pitch given in the header must be one of those two
+// row sizes. Rows are padded to the frame's stride on the way in.
+// Compressed surfaces need a width and height that are multiples of 4. The
+// pixel data starts at byte 128 and must be there in full.
 #pragma once
 
 #include <cstdint>
