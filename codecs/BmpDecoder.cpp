@@ -13,6 +13,8 @@
 #include "core/Limits.h"
 #include "file/FileRead.h"
 #include "file/RangedFile.h"
+#include "picture/CodecTable.h"
+#include "picture/DecoderCall.h"
 
 namespace zentrova {
 
@@ -150,7 +152,7 @@ enum class PixelForm {
   Bits555,      // 16-bit bit fields that are 5-5-5 already
   Bits565,      // 16-bit 5-6-5 -> 5-5-5
   BitsGeneral,  // any other masks -> 32-bit B,G,R,A
-  Embedded,     // a JPEG or PNG stream, handed on whole
+  Embedded,     // a JPEG or PNG stream, decoded by its own codec
 };
 
 // Checks depth against compression and picks the pixel form.
@@ -198,7 +200,6 @@ uint16_t OutputBitCount(PixelForm form, uint16_t storedBits) {
     case PixelForm::Bits555:
     case PixelForm::Bits565: return 16;
     case PixelForm::BitsGeneral: return 32;
-    case PixelForm::Embedded: return 0;
     default: return storedBits;
   }
 }
@@ -330,6 +331,39 @@ struct PixelStart {
   uint32_t fileSize = 0;   // the file header's size field (0: none)
 };
 
+// A JPEG or PNG stream inside a bitmap, decoded by the codec of its own
+// format (through the codec table) into the frame: the bitmap then is a
+// frame like any other, in a header-only decode as in a full one. The
+// stream's size must be the bitmap header's; its failures are reported as
+// the bitmap's, at their offset in the bitmap.
+int DecodeEmbedded(const char* format, CAbstractFile& data, uint64_t streamStart, uint64_t streamLength,
+                   const InfoHeader& info, DecodedPixels& pixels, FrameHeader& header, FrameRecord* record) {
+  const int32_t streamFormat = info.compression == BI_PNG ? kFormatPng : kFormatJpeg;
+  const DecoderFn decoder = FindDecoder(streamFormat);
+  const std::string streamName = DecoderName(streamFormat);
+  if (decoder == nullptr) return Fail(format, streamStart, "no decoder for the embedded " + streamName + " stream");
+  FrameRecord streamRecord;
+  streamRecord.headerOnly = record != nullptr && record->headerOnly;
+  FailureDetail detail;
+  const int result = CallDecoder(decoder, streamFormat, data, streamStart, static_cast<uint32_t>(streamLength),
+                                 pixels, header, 0, nullptr, &streamRecord, detail);
+  if (result != 1) {
+    pixels = DecodedPixels{};
+    ClearFailure();
+    return Fail(format, streamStart + (detail.hasOffset ? detail.offset : 0),
+                "embedded " + streamName + ": " + (result == 0 ? detail.what : "pixels left in place"));
+  }
+  const BITMAPINFOHEADER& h = header.bmiHeader;
+  if (h.biWidth != info.width || AbsHeight(h.biHeight) != AbsHeight(info.height)) {
+    pixels = DecodedPixels{};
+    return Fail(format, streamStart,
+                "embedded " + streamName + " is " + std::to_string(h.biWidth) + "x" +
+                    std::to_string(AbsHeight(h.biHeight)) + ", the bitmap header says " +
+                    std::to_string(info.width) + "x" + std::to_string(AbsHeight(info.height)));
+  }
+  return 1;
+}
+
 int DecodeBitmap(const char* format, CAbstractFile& data, uint64_t infoOffset, PixelStart start,
                  DecodedPixels& pixels, FrameHeader& header, FrameRecord* record) {
   const uint64_t size = data.GetSize64();
@@ -389,13 +423,23 @@ int DecodeBitmap(const char* format, CAbstractFile& data, uint64_t infoOffset, P
     return Fail(format, tableStart, "palette truncated");
   }
 
+  const uint64_t pixelBytes = size - pixelOffset;
+  if (form == PixelForm::Embedded) {
+    // The stream runs to the end of the data, or to the end the file
+    // header gives when that is shorter.
+    uint64_t length = pixelBytes;
+    if (start.fileSize > pixelOffset) length = std::min<uint64_t>(length, start.fileSize - pixelOffset);
+    if (length == 0) return Fail(format, pixelOffset, "no compressed image data");
+    return DecodeEmbedded(format, data, pixelOffset, length, info, pixels, header, record);
+  }
+
   // The frame header.
   ResetHeader(header);
   BITMAPINFOHEADER& h = header.bmiHeader;
   h.biWidth = info.width;
   h.biHeight = info.height;
   h.biBitCount = OutputBitCount(form, info.bitCount);
-  h.biCompression = form == PixelForm::Embedded ? info.compression : BI_RGB;
+  h.biCompression = BI_RGB;
   h.biXPelsPerMeter = info.xPelsPerMeter;
   h.biYPelsPerMeter = info.yPelsPerMeter;
   if (paletteCount != 0) {
@@ -409,15 +453,6 @@ int DecodeBitmap(const char* format, CAbstractFile& data, uint64_t infoOffset, P
       q.rgbRed = entries.u8();
       q.rgbReserved = info.entrySize == 4 ? entries.u8() : 0;
     }
-  }
-  const uint64_t pixelBytes = size - pixelOffset;
-  if (form == PixelForm::Embedded) {
-    // The stream runs to the end of the data, or to the end the file
-    // header gives when that is shorter.
-    uint64_t length = pixelBytes;
-    if (start.fileSize > pixelOffset) length = std::min<uint64_t>(length, start.fileSize - pixelOffset);
-    if (length == 0) return Fail(format, pixelOffset, "no compressed image data");
-    h.biSizeImage = static_cast<uint32_t>(length);
   }
   const uint64_t imageSize = ComputeImageSize(header);
   if (!IsValidHeader(header)) return Fail(format, at, "invalid or oversized frame header");
@@ -435,8 +470,6 @@ int DecodeBitmap(const char* format, CAbstractFile& data, uint64_t infoOffset, P
     const uint64_t useful = 4 * (uint64_t{width} * rows + rows) + 64;
     const std::vector<uint8_t> stream = ReadBytesAt(data, pixelOffset, std::min(pixelBytes, useful));
     DecodeRunLength(stream, form == PixelForm::Rle4, out.get(), outStride, width, rows);
-  } else if (form == PixelForm::Embedded) {
-    ReadExactAt(data, pixelOffset, out.get(), imageSize);
   } else {
     const uint32_t storedStride = RowStride(width, info.bitCount);
     const uint64_t storedSize = uint64_t{storedStride} * rows;

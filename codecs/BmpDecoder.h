@@ -18,8 +18,14 @@
 //     108 and 124-byte forms (version 4 and 5), the 64-byte OS/2 2.x form
 //     (without its own compressions), and the 12-byte OS/2 core form with
 //     3-byte palette entries. All become the 40-byte frame header.
-//   - Embedded JPEG or PNG streams (compression 4 and 5) are handed on as
-//     the frame's compressed data, as the frame model allows.
+//   - Embedded JPEG or PNG streams (compression 4 and 5) are decoded by the
+//     JPEG and PNG codecs of the codec table, in a header-only decode as in
+//     a full one, so such a bitmap is an ordinary frame (24 or 32-bit, or
+//     paletted as the PNG decoder delivers it). The stream runs from the
+//     pixel offset to the end of the data (or the file size field, when
+//     shorter); its size must be the bitmap header's. A stream its codec
+//     refuses fails the bitmap, the reason named as the bitmap's at the
+//     offset in the bitmap.
 //
 // BMP files: the signature must be 0, "BM" or 0xAE08; the pixel offset at
 // byte 10 must not pass 14 + the info header + 1,024 palette bytes (1,078
@@ -30,9 +36,10 @@
 // Failures (result 0, no buffer, the reason recorded with ReportFailureAt):
 // a wrong signature, a truncated header, an unknown header size, planes
 // other than 1, a depth or compression that does not fit, more palette
-// entries than the depth allows, dimensions beyond the frame limits, and
-// plain or bit-field pixel data shorter than the image. Reads beyond the
-// data throw DataError with the offset (the codec table's
+// entries than the depth allows, dimensions beyond the frame limits, plain
+// or bit-field pixel data shorter than the image, and an embedded stream
+// that does not decode or whose size differs from the header's. Reads
+// beyond the data throw DataError with the offset (the codec table's
 // caller, CallDecoder, turns it into the failure).
 //
 // Layouts, little-endian:

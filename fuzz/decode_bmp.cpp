@@ -1,9 +1,9 @@
 // Fuzz target for the decoders of BMP files (format 0) and headerless
 // bitmaps (format 10): the same input goes to both.
 // Each decoder runs header-only and in full over a memory file of exactly
-// the input; a successful full decode must give a valid frame without
-// run-length or bit-field pixels, and a buffer at least as large as the
-// header promises.
+// the input; a successful full decode must give a valid plain frame (no
+// run-length, bit-field or embedded JPEG/PNG pixels), and a buffer at least
+// as large as the header promises.
 #include <cstddef>
 #include <cstdint>
 
@@ -41,11 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       if (result != 1 || !IsValidHeader(header)) __builtin_trap();
       if (headerOnly) continue;
-      // Run-length and bit-field pixels never leave a decoder.
-      const uint32_t compression = header.bmiHeader.biCompression;
-      if (!pixels.buffer || compression == BI_RLE8 || compression == BI_RLE4 || compression == BI_BITFIELDS) {
-        __builtin_trap();
-      }
+      // Run-length, bit-field and embedded JPEG or PNG pixels never leave
+      // the decoder: every bitmap becomes a plain frame.
+      if (!pixels.buffer || header.bmiHeader.biCompression != BI_RGB) __builtin_trap();
       // The last byte of the image must lie inside the buffer (the address
       // sanitizer knows the buffer's real size).
       const uint64_t bytes = ImageSize(header);
