@@ -1,28 +1,9 @@
-// Decoder of Windows bitmaps (formats 0 and 10). Layouts, little-endian:
-//
-// File header (BMP files only), 14 bytes:
-//   0 u16 signature ("BM"; 0 and 0xAE08 are accepted as well)
-//   2 u32 file size      6 u32 reserved      10 u32 pixel offset
-// Info header, 40 bytes (the 52, 56, 64, 108 and 124-byte forms extend it):
-//   0 u32 header size    4 i32 width         8 i32 height (< 0: top-down)
-//  12 u16 planes        14 u16 bit count    16 u32 compression
-//  20 u32 image size    24 i32 x pels/m     28 i32 y pels/m
-//  32 u32 colours used  36 u32 colours important
-//  40 u32 red mask      44 u32 green mask   48 u32 blue mask   (52+ bytes)
-//  52 u32 alpha mask                                           (56+ bytes)
-// Core header (OS/2), 12 bytes:
-//   0 u32 header size    4 u16 width         6 u16 height
-//   8 u16 planes        10 u16 bit count
-// A 40-byte header with bit fields is followed by its three masks (four with
-// compression 6); then comes the palette: 4-byte B,G,R,x entries, or 3-byte
-// B,G,R entries after a core header.
+// Decoder of Windows bitmaps; the layouts are in BmpDecoder.h.
 #include "codecs/BmpDecoder.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <new>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -30,7 +11,10 @@
 #include "core/ByteReader.h"
 #include "core/Diagnostics.h"
 #include "core/Limits.h"
-#include "file/AbstractFile.h"
+#include "file/FileRead.h"
+#include "file/RangedFile.h"
+#include "picture/CodecTable.h"
+#include "picture/DecoderCall.h"
 
 namespace zentrova {
 
@@ -46,23 +30,6 @@ constexpr uint32_t kOs2HeaderSize = 64;
 constexpr uint32_t kLargestHeaderSize = 124;
 constexpr uint32_t kBiAlphaBitFields = 6;  // bit fields with an alpha mask after a 40-byte header
 constexpr uint32_t kMaxPaletteBytes = 256 * 4;
-
-// The encoded data: bytes [start, start + size) of the source file.
-struct SourceData {
-  CAbstractFile& file;
-  uint64_t start;
-  uint32_t size;
-
-  // Reads `length` bytes at `offset` of the data; false when they are not
-  // all inside the data or the file gives fewer.
-  bool Read(uint64_t offset, void* out, uint64_t length) const {
-    if (!limits::RangeFits(offset, length, size)) return false;
-    const auto position = limits::CheckedAdd(start, offset);
-    if (!position || *position > static_cast<uint64_t>(INT64_MAX)) return false;
-    if (!file.SeekBegin64(static_cast<int64_t>(*position))) return false;
-    return length == 0 || file.ReadExact(out, static_cast<uint32_t>(length));
-  }
-};
 
 int Fail(const char* format, uint64_t offset, std::string_view what) {
   ReportFailureAt(format, offset, what);
@@ -185,7 +152,7 @@ enum class PixelForm {
   Bits555,      // 16-bit bit fields that are 5-5-5 already
   Bits565,      // 16-bit 5-6-5 -> 5-5-5
   BitsGeneral,  // any other masks -> 32-bit B,G,R,A
-  Embedded,     // a JPEG or PNG stream, handed on whole
+  Embedded,     // a JPEG or PNG stream, decoded by its own codec
 };
 
 // Checks depth against compression and picks the pixel form.
@@ -233,7 +200,6 @@ uint16_t OutputBitCount(PixelForm form, uint16_t storedBits) {
     case PixelForm::Bits555:
     case PixelForm::Bits565: return 16;
     case PixelForm::BitsGeneral: return 32;
-    case PixelForm::Embedded: return 0;
     default: return storedBits;
   }
 }
@@ -259,7 +225,10 @@ struct Channel {
   }
 };
 
-// Stored bit-field rows (16 or 32-bit) to 32-bit B,G,R,A rows.
+// Stored bit-field rows (16 or 32-bit) to 32-bit B,G,R,A rows. The hot
+// loop of bit-field bitmaps walks the stored rows by pointer: `stored`
+// holds `rows` rows of `storedStride` bytes (checked by the caller), each
+// at least width x storedBits / 8 bytes.
 void ConvertBitFields(std::span<const uint8_t> stored, uint32_t storedStride, uint16_t storedBits,
                       const uint32_t masks[4], uint8_t* out, uint32_t outStride, uint32_t width, uint32_t rows) {
   const Channel red(masks[0]), green(masks[1]), blue(masks[2]), alpha(masks[3]);
@@ -362,14 +331,48 @@ struct PixelStart {
   uint32_t fileSize = 0;   // the file header's size field (0: none)
 };
 
-int DecodeBitmap(const char* format, const SourceData& data, uint64_t infoOffset, PixelStart start,
+// A JPEG or PNG stream inside a bitmap, decoded by the codec of its own
+// format (through the codec table) into the frame: the bitmap then is a
+// frame like any other, in a header-only decode as in a full one. The
+// stream's size must be the bitmap header's; its failures are reported as
+// the bitmap's, at their offset in the bitmap.
+int DecodeEmbedded(const char* format, CAbstractFile& data, uint64_t streamStart, uint64_t streamLength,
+                   const InfoHeader& info, DecodedPixels& pixels, FrameHeader& header, FrameRecord* record) {
+  const int32_t streamFormat = info.compression == BI_PNG ? kFormatPng : kFormatJpeg;
+  const DecoderFn decoder = FindDecoder(streamFormat);
+  const std::string streamName = DecoderName(streamFormat);
+  if (decoder == nullptr) return Fail(format, streamStart, "no decoder for the embedded " + streamName + " stream");
+  FrameRecord streamRecord;
+  streamRecord.headerOnly = record != nullptr && record->headerOnly;
+  FailureDetail detail;
+  const int result = CallDecoder(decoder, streamFormat, data, streamStart, static_cast<uint32_t>(streamLength),
+                                 pixels, header, 0, nullptr, &streamRecord, detail);
+  if (result != 1) {
+    pixels = DecodedPixels{};
+    ClearFailure();
+    return Fail(format, streamStart + (detail.hasOffset ? detail.offset : 0),
+                "embedded " + streamName + ": " + (result == 0 ? detail.what : "pixels left in place"));
+  }
+  const BITMAPINFOHEADER& h = header.bmiHeader;
+  if (h.biWidth != info.width || AbsHeight(h.biHeight) != AbsHeight(info.height)) {
+    pixels = DecodedPixels{};
+    return Fail(format, streamStart,
+                "embedded " + streamName + " is " + std::to_string(h.biWidth) + "x" +
+                    std::to_string(AbsHeight(h.biHeight)) + ", the bitmap header says " +
+                    std::to_string(info.width) + "x" + std::to_string(AbsHeight(info.height)));
+  }
+  return 1;
+}
+
+int DecodeBitmap(const char* format, CAbstractFile& data, uint64_t infoOffset, PixelStart start,
                  DecodedPixels& pixels, FrameHeader& header, FrameRecord* record) {
-  if (infoOffset + 4 > data.size) return Fail(format, infoOffset, "info header truncated");
+  const uint64_t size = data.GetSize64();
+  if (infoOffset + 4 > size) return Fail(format, infoOffset, "info header truncated");
   // Header, masks and palette: never more than the largest header, four
   // masks and 256 entries.
-  std::vector<uint8_t> head(std::min<uint64_t>(data.size - infoOffset, kLargestHeaderSize + 16 + kMaxPaletteBytes));
-  if (!data.Read(infoOffset, head.data(), head.size())) return Fail(format, infoOffset, "cannot read the info header");
-  ByteReader r(head.data(), head.size(), infoOffset);
+  const std::vector<uint8_t> head =
+      ReadBytesAt(data, infoOffset, std::min<uint64_t>(size - infoOffset, kLargestHeaderSize + 16 + kMaxPaletteBytes));
+  ByteReader r(head, infoOffset);
   InfoHeader info;
   if (!ReadInfoHeader(r, format, info)) return 0;
 
@@ -415,9 +418,19 @@ int DecodeBitmap(const char* format, const SourceData& data, uint64_t infoOffset
   } else {
     pixelOffset = tableStart + tableBytes;
   }
-  if (pixelOffset > data.size) return Fail(format, start.fromFileHeader ? 10 : at, "pixel data beyond the end of the data");
+  if (pixelOffset > size) return Fail(format, start.fromFileHeader ? 10 : at, "pixel data beyond the end of the data");
   if (tableStart - infoOffset + paletteAvailable * info.entrySize > head.size()) {
     return Fail(format, tableStart, "palette truncated");
+  }
+
+  const uint64_t pixelBytes = size - pixelOffset;
+  if (form == PixelForm::Embedded) {
+    // The stream runs to the end of the data, or to the end the file
+    // header gives when that is shorter.
+    uint64_t length = pixelBytes;
+    if (start.fileSize > pixelOffset) length = std::min<uint64_t>(length, start.fileSize - pixelOffset);
+    if (length == 0) return Fail(format, pixelOffset, "no compressed image data");
+    return DecodeEmbedded(format, data, pixelOffset, length, info, pixels, header, record);
   }
 
   // The frame header.
@@ -426,29 +439,20 @@ int DecodeBitmap(const char* format, const SourceData& data, uint64_t infoOffset
   h.biWidth = info.width;
   h.biHeight = info.height;
   h.biBitCount = OutputBitCount(form, info.bitCount);
-  h.biCompression = form == PixelForm::Embedded ? info.compression : BI_RGB;
+  h.biCompression = BI_RGB;
   h.biXPelsPerMeter = info.xPelsPerMeter;
   h.biYPelsPerMeter = info.yPelsPerMeter;
   if (paletteCount != 0) {
     h.biClrUsed = info.clrUsed;
     h.biClrImportant = info.clrImportant <= paletteCount ? info.clrImportant : 0;
-    const uint8_t* entry = head.data() + (tableStart - infoOffset);
-    for (uint64_t i = 0; i < paletteAvailable; ++i, entry += info.entrySize) {
+    ByteReader entries = ByteReader(head, infoOffset).sub(tableStart - infoOffset, paletteAvailable * info.entrySize);
+    for (uint64_t i = 0; i < paletteAvailable; ++i) {
       RGBQUAD& q = header.bmiColors[i];
-      q.rgbBlue = entry[0];
-      q.rgbGreen = entry[1];
-      q.rgbRed = entry[2];
-      q.rgbReserved = info.entrySize == 4 ? entry[3] : 0;
+      q.rgbBlue = entries.u8();
+      q.rgbGreen = entries.u8();
+      q.rgbRed = entries.u8();
+      q.rgbReserved = info.entrySize == 4 ? entries.u8() : 0;
     }
-  }
-  const uint64_t pixelBytes = data.size - pixelOffset;
-  if (form == PixelForm::Embedded) {
-    // The stream runs to the end of the data, or to the end the file
-    // header gives when that is shorter.
-    uint64_t length = pixelBytes;
-    if (start.fileSize > pixelOffset) length = std::min<uint64_t>(length, start.fileSize - pixelOffset);
-    if (length == 0) return Fail(format, pixelOffset, "no compressed image data");
-    h.biSizeImage = static_cast<uint32_t>(length);
   }
   const uint64_t imageSize = ComputeImageSize(header);
   if (!IsValidHeader(header)) return Fail(format, at, "invalid or oversized frame header");
@@ -464,22 +468,18 @@ int DecodeBitmap(const char* format, const SourceData& data, uint64_t infoOffset
     // A minimal stream spends at most two bytes per pixel plus an end of
     // line per row; twice that is read at most, however long the data.
     const uint64_t useful = 4 * (uint64_t{width} * rows + rows) + 64;
-    std::vector<uint8_t> stream(std::min(pixelBytes, useful));
-    if (!data.Read(pixelOffset, stream.data(), stream.size())) return Fail(format, pixelOffset, "cannot read pixel data");
+    const std::vector<uint8_t> stream = ReadBytesAt(data, pixelOffset, std::min(pixelBytes, useful));
     DecodeRunLength(stream, form == PixelForm::Rle4, out.get(), outStride, width, rows);
-  } else if (form == PixelForm::Embedded) {
-    if (!data.Read(pixelOffset, out.get(), imageSize)) return Fail(format, pixelOffset, "cannot read image data");
   } else {
     const uint32_t storedStride = RowStride(width, info.bitCount);
     const uint64_t storedSize = uint64_t{storedStride} * rows;
     if (storedSize > pixelBytes) return Fail(format, pixelOffset, "pixel data shorter than the image");
     if (form == PixelForm::BitsGeneral) {
-      std::vector<uint8_t> stored(storedSize);
-      if (!data.Read(pixelOffset, stored.data(), storedSize)) return Fail(format, pixelOffset, "cannot read pixel data");
+      const std::vector<uint8_t> stored = ReadBytesAt(data, pixelOffset, storedSize);
       ConvertBitFields(stored, storedStride, info.bitCount, info.masks, out.get(), outStride, width, rows);
     } else {
       // Stored rows are the frame's rows: one read, no copy.
-      if (!data.Read(pixelOffset, out.get(), storedSize)) return Fail(format, pixelOffset, "cannot read pixel data");
+      ReadExactAt(data, pixelOffset, out.get(), storedSize);
       if (form == PixelForm::Bits565) Convert565To555(out.get(), outStride, width, rows);
     }
   }
@@ -488,60 +488,43 @@ int DecodeBitmap(const char* format, const SourceData& data, uint64_t infoOffset
   return 1;
 }
 
-// Shared entry: the one-frame rules, then the decode with exceptions from
-// the byte reader (a truncated header) turned into a failure.
-template <typename Body>
-int DecodeOneFrame(const char* format, int32_t frame, uint32_t* frameCount, DecodedPixels& pixels, Body&& body) {
+// The one-frame rules shared by both entries; false when `frame` is not 0.
+bool IsOnlyFrame(const char* format, int32_t frame, uint32_t* frameCount) {
   if (frameCount != nullptr) *frameCount = 1;
-  pixels = DecodedPixels{};
-  if (frame != 0) {
-    ReportFailure(format, "a bitmap has only frame 0");
-    return 0;
-  }
-  try {
-    const int result = body();
-    if (result == 0) pixels = DecodedPixels{};
-    return result;
-  } catch (const DataError& e) {
-    ReportFailureAt(format, e.offset(), e.what());
-  } catch (const std::bad_alloc&) {
-    ReportFailure(format, "out of memory");
-  }
-  pixels = DecodedPixels{};
-  return 0;
+  if (frame == 0) return true;
+  ReportFailure(format, "a bitmap has only frame 0");
+  return false;
 }
 
 }  // namespace
 
 int DecodeBmp(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixels& pixels, FrameHeader& header,
               int32_t frame, uint32_t* frameCount, FrameRecord* record) {
-  return DecodeOneFrame(kBmpName, frame, frameCount, pixels, [&] {
-    const SourceData data{source, start, size};
-    uint8_t fileHeader[kFileHeaderSize];
-    if (!data.Read(0, fileHeader, sizeof fileHeader)) return Fail(kBmpName, 0, "file header truncated");
-    ByteReader r(fileHeader, sizeof fileHeader);
-    const uint16_t signature = r.u16le();
-    const uint32_t fileSize = r.u32le();
-    r.skip(4);
-    const uint32_t pixelOffset = r.u32le();
-    TraceField(kBmpName, 0, "bfType", signature);
-    TraceField(kBmpName, 2, "bfSize", fileSize);
-    TraceField(kBmpName, 10, "bfOffBits", pixelOffset);
-    if (signature != 0 && signature != 0x4D42 && signature != 0xAE08) return Fail(kBmpName, 0, "not a bitmap signature");
-    PixelStart pixelStart;
-    pixelStart.fromFileHeader = true;
-    pixelStart.offset = pixelOffset;
-    pixelStart.fileSize = fileSize;
-    return DecodeBitmap(kBmpName, data, kFileHeaderSize, pixelStart, pixels, header, record);
-  });
+  if (!IsOnlyFrame(kBmpName, frame, frameCount)) return 0;
+  CRangedFile data(&source, start, size);
+  uint8_t fileHeader[kFileHeaderSize];
+  ReadExactAt(data, 0, fileHeader, sizeof fileHeader);
+  ByteReader r(fileHeader, sizeof fileHeader);
+  const uint16_t signature = r.u16le();
+  const uint32_t fileSize = r.u32le();
+  r.skip(4);
+  const uint32_t pixelOffset = r.u32le();
+  TraceField(kBmpName, 0, "bfType", signature);
+  TraceField(kBmpName, 2, "bfSize", fileSize);
+  TraceField(kBmpName, 10, "bfOffBits", pixelOffset);
+  if (signature != 0 && signature != 0x4D42 && signature != 0xAE08) return Fail(kBmpName, 0, "not a bitmap signature");
+  PixelStart pixelStart;
+  pixelStart.fromFileHeader = true;
+  pixelStart.offset = pixelOffset;
+  pixelStart.fileSize = fileSize;
+  return DecodeBitmap(kBmpName, data, kFileHeaderSize, pixelStart, pixels, header, record);
 }
 
 int DecodeDib(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixels& pixels, FrameHeader& header,
               int32_t frame, uint32_t* frameCount, FrameRecord* record) {
-  return DecodeOneFrame(kDibName, frame, frameCount, pixels, [&] {
-    const SourceData data{source, start, size};
-    return DecodeBitmap(kDibName, data, 0, PixelStart{}, pixels, header, record);
-  });
+  if (!IsOnlyFrame(kDibName, frame, frameCount)) return 0;
+  CRangedFile data(&source, start, size);
+  return DecodeBitmap(kDibName, data, 0, PixelStart{}, pixels, header, record);
 }
 
 }  // namespace zentrova

@@ -1,20 +1,8 @@
-// DDS layout (all little-endian):
-//   0    "DDS "
-//   4    u32 header size (124)
-//   8    u32 flags: 0x1 caps, 0x2 height, 0x4 width, 0x8 pitch,
-//        0x1000 pixel format, 0x20000 mipmap count, 0x80000 linear size
-//   12   u32 height
-//   16   u32 width
-//   20   u32 pitch (with flag 0x8) or linear size (with flag 0x80000)
-//   24   u32 depth, 28 u32 mipmap count, 32 11 x u32 reserved
-//   76   pixel format: u32 size (32), u32 flags (0x4 four-character code,
-//        0x40 RGB, 0x1 alpha present), 4-byte code, u32 bit count,
-//        u32 red, green, blue, alpha masks
-//   108  u32 caps x 4, u32 reserved
-//   128  the top surface, then the mipmaps
+// DDS decoder; the layout is in DdsDecoder.h.
 #include "codecs/DdsDecoder.h"
 
-#include <new>
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +11,8 @@
 #include "core/ByteReader.h"
 #include "core/Diagnostics.h"
 #include "core/Limits.h"
-#include "file/AbstractFile.h"
+#include "file/FileRead.h"
+#include "file/RangedFile.h"
 
 namespace zentrova {
 
@@ -44,7 +33,7 @@ struct DdsHeader {
   uint32_t width = 0;
   uint32_t pitchOrLinearSize = 0;
   uint32_t pixelFlags = 0;
-  std::string_view fourCc;
+  std::string fourCc;
   uint32_t bitCount = 0;
   uint32_t redMask = 0, greenMask = 0, blueMask = 0, alphaMask = 0;
 };
@@ -61,40 +50,42 @@ constexpr RgbLayout kRgbLayouts[] = {
     {16, 0x7C00, 0x3E0, 0x1F, 0x8000, false},
 };
 
+// Reads the 128-byte header; a field the data does not hold throws
+// DataError with its offset.
 DdsHeader ReadHeader(ByteReader& r) {
-  if (r.fixedString(4) != "DDS ") r.fail("not a DDS signature");
-  const uint64_t base = r.fileOffset() - 4;
+  if (r.fixedString(4) != "DDS ") throw DataError(0, "not a DDS signature");
   const uint32_t headerSize = r.u32le();
-  TraceField(kFormat, base + 4, "header size", headerSize);
-  if (headerSize != 124) throw DataError(base + 4, "header size is not 124");
+  TraceField(kFormat, 4, "header size", headerSize);
+  if (headerSize != 124) throw DataError(4, "header size is not 124");
   DdsHeader h;
   h.flags = r.u32le();
   h.height = r.u32le();
   h.width = r.u32le();
   h.pitchOrLinearSize = r.u32le();
-  TraceField(kFormat, base + 8, "flags", h.flags);
-  TraceField(kFormat, base + 12, "height", h.height);
-  TraceField(kFormat, base + 16, "width", h.width);
-  TraceField(kFormat, base + 20, "pitch or linear size", h.pitchOrLinearSize);
-  r.seek(76);
+  TraceField(kFormat, 8, "flags", h.flags);
+  TraceField(kFormat, 12, "height", h.height);
+  TraceField(kFormat, 16, "width", h.width);
+  TraceField(kFormat, 20, "pitch or linear size", h.pitchOrLinearSize);
+  r.skip(76 - r.position());  // depth, mipmap count, reserved
   const uint32_t formatSize = r.u32le();
-  TraceField(kFormat, base + 76, "pixel format size", formatSize);
-  if (formatSize != 32) throw DataError(base + 76, "pixel format size is not 32");
+  TraceField(kFormat, 76, "pixel format size", formatSize);
+  if (formatSize != 32) throw DataError(76, "pixel format size is not 32");
   h.pixelFlags = r.u32le();
-  h.fourCc = std::string_view(reinterpret_cast<const char*>(r.bytes(4).data()), 4);
+  h.fourCc = std::string(r.fixedString(4));
   h.bitCount = r.u32le();
   h.redMask = r.u32le();
   h.greenMask = r.u32le();
   h.blueMask = r.u32le();
   h.alphaMask = r.u32le();
-  TraceField(kFormat, base + 80, "pixel flags", h.pixelFlags);
-  TraceField(kFormat, base + 84, "four-character code", h.fourCc);
-  TraceField(kFormat, base + 88, "bit count", h.bitCount);
-  TraceField(kFormat, base + 92, "red mask", h.redMask);
-  TraceField(kFormat, base + 96, "green mask", h.greenMask);
-  TraceField(kFormat, base + 100, "blue mask", h.blueMask);
-  TraceField(kFormat, base + 104, "alpha mask", h.alphaMask);
-  if ((h.flags & kRequiredFlags) != kRequiredFlags) throw DataError(base + 8, "required header flags missing");
+  TraceField(kFormat, 80, "pixel flags", h.pixelFlags);
+  TraceField(kFormat, 84, "four-character code", h.fourCc);
+  TraceField(kFormat, 88, "bit count", h.bitCount);
+  TraceField(kFormat, 92, "red mask", h.redMask);
+  TraceField(kFormat, 96, "green mask", h.greenMask);
+  TraceField(kFormat, 100, "blue mask", h.blueMask);
+  TraceField(kFormat, 104, "alpha mask", h.alphaMask);
+  r.skip(kFileHeaderBytes - r.position());  // capabilities
+  if ((h.flags & kRequiredFlags) != kRequiredFlags) throw DataError(8, "required header flags missing");
   return h;
 }
 
@@ -108,19 +99,8 @@ const RgbLayout* FindRgbLayout(const DdsHeader& h) {
   return nullptr;
 }
 
-bool ReadAt(CAbstractFile& source, uint64_t position, uint8_t* out, uint64_t count) {
-  if (!source.SeekBegin64(static_cast<int64_t>(position))) return false;
-  while (count > 0) {
-    const auto piece = static_cast<uint32_t>(count < limits::kDiskPiece ? count : limits::kDiskPiece);
-    if (!source.ReadExact(out, piece)) return false;
-    out += piece;
-    count -= piece;
-  }
-  return true;
-}
-
 // 5-6-5 pixels become 5-5-5: red moves down one bit, green loses its
-// lowest bit, blue stays.
+// lowest bit, blue stays. Works on the frame's own buffer.
 void Convert565To555(uint8_t* pixels, uint32_t width, uint32_t height, uint32_t stride) {
   for (uint32_t y = 0; y < height; ++y) {
     uint8_t* p = pixels + size_t{y} * stride;
@@ -131,30 +111,36 @@ void Convert565To555(uint8_t* pixels, uint32_t width, uint32_t height, uint32_t 
   }
 }
 
-int Decode(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixels& pixels, FrameHeader& header,
-           int32_t frame, uint32_t* frameCount, FrameRecord* record) {
+// How far apart the stored rows of an uncompressed surface are: the
+// header's pitch, else the row size the linear size implies, else unpadded
+// rows. 0 when the header names a size that fits neither row form.
+uint64_t StoredPitch(const DdsHeader& h, uint64_t rowBytes, uint64_t stride) {
+  if (h.flags & kFlagPitch) {
+    return h.pitchOrLinearSize == rowBytes || h.pitchOrLinearSize == stride ? h.pitchOrLinearSize : 0;
+  }
+  if (h.flags & kFlagLinearSize) {
+    if (h.pitchOrLinearSize == rowBytes * h.height) return rowBytes;
+    if (h.pitchOrLinearSize == stride * h.height) return stride;
+    return 0;
+  }
+  return rowBytes;
+}
+
+}  // namespace
+
+int DecodeDds(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixels& pixels, FrameHeader& header,
+              int32_t frame, uint32_t* frameCount, FrameRecord* record) {
   if (frameCount != nullptr) *frameCount = 1;
   if (frame != 0) {
     ReportFailure(kFormat, "a DDS file holds one frame only");
     return 0;
   }
-  if (!limits::RangeFits(start, size, source.GetSize64())) {
-    ReportFailureAt(kFormat, start, "data range beyond the end of the file");
-    return 0;
-  }
-  if (size < kFileHeaderBytes) {
-    ReportFailureAt(kFormat, start, "data shorter than the 128-byte header");
-    return 0;
-  }
-  uint8_t headerBytes[kFileHeaderBytes];
-  if (!ReadAt(source, start, headerBytes, sizeof headerBytes)) {
-    ReportFailureAt(kFormat, start, "header unreadable");
-    return 0;
-  }
-  ByteReader r(headerBytes, sizeof headerBytes, start);
+  CRangedFile data(&source, start, size);
+  const std::vector<uint8_t> headerBytes = ReadBytesAt(data, 0, std::min<uint32_t>(size, kFileHeaderBytes));
+  ByteReader r(headerBytes);
   const DdsHeader h = ReadHeader(r);
   if (h.width == 0 || h.height == 0 || h.width > limits::kMaxDimension || h.height > limits::kMaxDimension) {
-    ReportFailureAt(kFormat, start + 12, "width or height 0 or beyond the limits");
+    ReportFailureAt(kFormat, 12, "width or height 0 or beyond the limits");
     return 0;
   }
 
@@ -164,24 +150,23 @@ int Decode(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixels& 
 
   const RgbLayout* layout = nullptr;
   s3tc::BlockFormat blocks = s3tc::BlockFormat::Dxt1;
+  uint64_t pitch = 0;        // stored row distance (uncompressed)
   uint64_t storedBytes = 0;  // bytes of the top surface in the file
   if (h.pixelFlags & kPixelRgb) {
     layout = FindRgbLayout(h);
     if (layout == nullptr) {
-      ReportFailureAt(kFormat, start + 88, "unsupported RGB bit count or masks");
+      ReportFailureAt(kFormat, 88, "unsupported RGB bit count or masks");
       return 0;
     }
     header.bmiHeader.biBitCount = static_cast<uint16_t>(layout->bitCount);
-    const uint32_t stride = RowStride(h.width, layout->bitCount);
-    storedBytes = uint64_t{stride} * h.height;
-    if ((h.flags & kFlagPitch) && h.pitchOrLinearSize != stride) {
-      ReportFailureAt(kFormat, start + 20, "pitch differs from the row stride");
+    const uint64_t rowBytes = uint64_t{h.width} * (layout->bitCount / 8);
+    pitch = StoredPitch(h, rowBytes, RowStride(h.width, layout->bitCount));
+    if (pitch == 0) {
+      ReportFailureAt(kFormat, 20, (h.flags & kFlagPitch) ? "pitch is neither the row size nor the padded row size"
+                                                          : "linear size fits neither unpadded nor padded rows");
       return 0;
     }
-    if ((h.flags & kFlagLinearSize) && h.pitchOrLinearSize != storedBytes) {
-      ReportFailureAt(kFormat, start + 20, "linear size differs from the image size");
-      return 0;
-    }
+    storedBytes = pitch * h.height;
   } else if (h.pixelFlags & kPixelFourCc) {
     if (h.fourCc == "DXT1") {
       blocks = s3tc::BlockFormat::Dxt1;
@@ -190,32 +175,33 @@ int Decode(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixels& 
     } else if (h.fourCc == "DXT5") {
       blocks = s3tc::BlockFormat::Dxt5;
     } else {
-      ReportFailureAt(kFormat, start + 84, "unsupported four-character code");
+      ReportFailureAt(kFormat, 84, "unsupported four-character code");
       return 0;
     }
     if (h.width % 4 != 0 || h.height % 4 != 0) {
-      ReportFailureAt(kFormat, start + 12, "compressed width or height not a multiple of 4");
+      ReportFailureAt(kFormat, 12, "compressed width or height not a multiple of 4");
       return 0;
     }
     header.bmiHeader.biBitCount = 32;
     storedBytes = uint64_t{h.width} * h.height;
     if (blocks == s3tc::BlockFormat::Dxt1) storedBytes /= 2;
     if ((h.flags & kFlagLinearSize) && h.pitchOrLinearSize != storedBytes) {
-      ReportFailureAt(kFormat, start + 20, "linear size differs from the compressed size");
+      ReportFailureAt(kFormat, 20, "linear size differs from the compressed size");
       return 0;
     }
   } else {
-    ReportFailureAt(kFormat, start + 80, "neither an RGB nor a compressed surface");
+    ReportFailureAt(kFormat, 80, "neither an RGB nor a compressed surface");
     return 0;
   }
 
   const uint64_t imageBytes = ComputeImageSize(header);
   if (!IsValidHeader(header)) {
-    ReportFailureAt(kFormat, start + 12, "image size beyond the limits");
+    ReportFailureAt(kFormat, 12, "image size beyond the limits");
     return 0;
   }
+  // Checked before a header-only return, so that both decodes agree.
   if (storedBytes > size - kFileHeaderBytes) {
-    ReportFailureAt(kFormat, start + kFileHeaderBytes, "pixel data shorter than the image");
+    ReportFailureAt(kFormat, kFileHeaderBytes, "pixel data shorter than the image");
     return 0;
   }
   if (record != nullptr && record->headerOnly) return 1;
@@ -225,40 +211,28 @@ int Decode(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixels& 
     ReportFailure(kFormat, "out of memory for the frame");
     return 0;
   }
-  const uint64_t dataAt = start + kFileHeaderBytes;
   if (layout != nullptr) {
-    // Rows are stored with the frame's stride: read them straight in.
-    if (!ReadAt(source, dataAt, buffer.get(), storedBytes)) {
-      ReportFailureAt(kFormat, dataAt, "pixel data unreadable");
-      return 0;
+    // One read of the stored rows into the buffer; unpadded rows are then
+    // spread out to the stride from the last one back, so no row is
+    // overwritten before it has moved.
+    ReadExactAt(data, kFileHeaderBytes, buffer.get(), storedBytes);
+    const uint32_t stride = RowStride(h.width, layout->bitCount);
+    if (pitch != stride) {
+      const uint64_t rowBytes = pitch;
+      for (uint32_t y = h.height; y-- > 1;) {
+        std::memmove(buffer.get() + uint64_t{y} * stride, buffer.get() + y * rowBytes, rowBytes);
+      }
+      for (uint32_t y = 0; y < h.height; ++y) {
+        std::memset(buffer.get() + uint64_t{y} * stride + rowBytes, 0, stride - rowBytes);
+      }
     }
-    if (layout->from565) Convert565To555(buffer.get(), h.width, h.height, RowStride(h.width, 16));
+    if (layout->from565) Convert565To555(buffer.get(), h.width, h.height, stride);
   } else {
-    std::vector<uint8_t> data(static_cast<size_t>(storedBytes));
-    if (!ReadAt(source, dataAt, data.data(), storedBytes)) {
-      ReportFailureAt(kFormat, dataAt, "pixel data unreadable");
-      return 0;
-    }
-    s3tc::DecodeSurface(blocks, data.data(), h.width, h.height, buffer.get(), RowStride(h.width, 32));
+    const std::vector<uint8_t> surface = ReadBytesAt(data, kFileHeaderBytes, storedBytes);
+    s3tc::DecodeSurface(blocks, surface, h.width, h.height, buffer.get(), RowStride(h.width, 32));
   }
   pixels.buffer = std::move(buffer);
   return 1;
-}
-
-}  // namespace
-
-int DecodeDds(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixels& pixels, FrameHeader& header,
-              int32_t frame, uint32_t* frameCount, FrameRecord* record) {
-  pixels = DecodedPixels{};
-  try {
-    return Decode(source, start, size, pixels, header, frame, frameCount, record);
-  } catch (const DataError& e) {
-    ReportFailureAt(kFormat, e.offset(), e.what());
-  } catch (const std::bad_alloc&) {
-    ReportFailure(kFormat, "out of memory");
-  }
-  pixels = DecodedPixels{};
-  return 0;
 }
 
 }  // namespace zentrova

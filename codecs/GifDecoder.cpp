@@ -1,35 +1,15 @@
-// GIF layout (all little-endian):
-//   0   "GIF87a" or "GIF89a"
-//   6   screen descriptor: u16 width, u16 height, u8 flags (bit 7 global
-//       table, bits 0-2 table size n: 2^(n+1) entries), u8 background,
-//       u8 aspect
-//   13  global colour table (3 bytes per entry, red, green, blue) when
-//       flagged, then blocks:
-//         0x21 label sub-blocks...   extension (0x01 plain text, 0xF9
-//                                     graphic control, 0xFE comment,
-//                                     0xFF application)
-//         0x2C descriptor            image: u16 left, top, width, height,
-//                                     u8 flags (bit 7 local table, bit 6
-//                                     interlaced, bits 0-2 table size),
-//                                     local table, u8 LZW code size, data
-//                                     sub-blocks
-//         0x3B                       trailer
-//       A sub-block chain is a length byte and that many bytes, repeated
-//       until a length of 0.
-// The graphic control extension's first sub-block holds u8 flags (bit 0:
-// a transparent index is given), u16 delay, u8 transparent index.
+// GIF decoder; the layout is in GifDecoder.h.
 #include "codecs/GifDecoder.h"
 
 #include <array>
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "core/ByteReader.h"
 #include "core/Diagnostics.h"
-#include "core/Limits.h"
-#include "file/AbstractFile.h"
+#include "file/FileRead.h"
+#include "file/RangedFile.h"
 
 namespace zentrova {
 
@@ -353,30 +333,21 @@ void SetPalette(FrameHeader& header, std::span<const uint8_t> table) {
   }
 }
 
-bool ReadSource(CAbstractFile& source, uint64_t start, uint32_t size, std::vector<uint8_t>& data) {
-  if (!limits::RangeFits(start, size, source.GetSize64())) {
-    ReportFailureAt(kFormat, start, "data range beyond the end of the file");
-    return false;
-  }
-  data.resize(size);
-  if (!source.SeekBegin64(static_cast<int64_t>(start)) || !source.ReadExact(data.data(), size)) {
-    ReportFailureAt(kFormat, start, "data unreadable");
-    return false;
-  }
-  return true;
-}
+}  // namespace
 
-int Decode(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixels& pixels, FrameHeader& header,
-           int32_t frame, uint32_t* frameCount, FrameRecord* record) {
+int DecodeGif(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixels& pixels, FrameHeader& header,
+              int32_t frame, uint32_t* frameCount, FrameRecord* record) {
   if (frameCount != nullptr) *frameCount = 1;
-  std::vector<uint8_t> data;
-  if (!ReadSource(source, start, size, data)) return 0;
-  ByteReader r(data.data(), data.size(), start);
+  // The blocks are walked twice and the images are small: the whole data
+  // is read once and parsed in memory.
+  CRangedFile file(&source, start, size);
+  const std::vector<uint8_t> data = ReadBytesAt(file, 0, size);
+  ByteReader r(data);
 
   const Screen screen = ReadScreen(r);
   ByteReader blocks = r;
   const uint32_t frames = CountFrames(blocks);
-  TraceField(kFormat, start, "frame count", frames);
+  TraceField(kFormat, 0, "frame count", frames);
   if (frameCount != nullptr) *frameCount = frames;
   if (frame < 0 || static_cast<uint32_t>(frame) >= frames) {
     ReportFailure(kFormat, "frame " + std::to_string(frame) + " requested of " + std::to_string(frames));
@@ -390,7 +361,7 @@ int Decode(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixels& 
   const uint64_t imageBytes = ComputeImageSize(header);
   SetPalette(header, screen.globalTable);
   if (!IsValidHeader(header)) {
-    ReportFailureAt(kFormat, start + 6, "screen size beyond the limits");
+    ReportFailureAt(kFormat, 6, "screen size beyond the limits");
     return 0;
   }
   if (record != nullptr && record->headerOnly) return 1;
@@ -473,22 +444,6 @@ int Decode(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixels& 
   }
   pixels.buffer = std::move(buffer);
   return 1;
-}
-
-}  // namespace
-
-int DecodeGif(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixels& pixels, FrameHeader& header,
-              int32_t frame, uint32_t* frameCount, FrameRecord* record) {
-  pixels = DecodedPixels{};
-  try {
-    return Decode(source, start, size, pixels, header, frame, frameCount, record);
-  } catch (const DataError& e) {
-    ReportFailureAt(kFormat, e.offset(), e.what());
-  } catch (const std::bad_alloc&) {
-    ReportFailure(kFormat, "out of memory");
-  }
-  pixels = DecodedPixels{};
-  return 0;
 }
 
 }  // namespace zentrova

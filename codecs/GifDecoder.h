@@ -1,5 +1,26 @@
 // GIF decoder (format 3).
 //
+// Layout, little-endian:
+//   0   "GIF87a" or "GIF89a"
+//   6   screen descriptor: u16 width, u16 height, u8 flags (bit 7 global
+//       table, bits 0-2 table size n: 2^(n+1) entries), u8 background,
+//       u8 aspect
+//   13  global colour table (3 bytes per entry, red, green, blue) when
+//       flagged, then blocks:
+//         0x21 label sub-blocks...   extension (0x01 plain text, 0xF9
+//                                     graphic control, 0xFE comment,
+//                                     0xFF application)
+//         0x2C descriptor            image: u16 left, top, width, height,
+//                                     u8 flags (bit 7 local table, bit 6
+//                                     interlaced, bits 0-2 table size),
+//                                     local table, u8 LZW code size, data
+//                                     sub-blocks
+//         0x3B                       trailer
+//       A sub-block chain is a length byte and that many bytes, repeated
+//       until a length of 0.
+// The graphic control extension's first sub-block holds u8 flags (bit 0:
+// a transparent index is given), u16 delay, u8 transparent index.
+//
 // Every image block of the file is one frame of the picture; frames are not
 // composited. A frame is an 8-bit bottom-up image of the logical screen's
 // size: the image's rectangle holds its decoded pixels, every other pixel

@@ -21,7 +21,8 @@
 
 #include "core/Diagnostics.h"
 #include "core/Limits.h"
-#include "file/AbstractFile.h"
+#include "file/FileRead.h"
+#include "file/RangedFile.h"
 
 static_assert(BITS_IN_JSAMPLE == 8, "8-bit samples expected");
 
@@ -48,7 +49,8 @@ struct JpegSession {
   std::jmp_buf jump{};
   char message[JMSG_LENGTH_MAX] = {};
 
-  // Input: the bytes [position, end) of the file are still to be read.
+  // Input: the bytes [position, end) of the data (a window on the source
+  // file) are still to be read.
   CAbstractFile* file = nullptr;
   uint64_t position = 0;
   uint64_t end = 0;
@@ -91,16 +93,6 @@ void OnProgress(j_common_ptr cinfo) {
   }
 }
 
-// Reads without letting anything escape into the library's C frames.
-uint32_t ReadAt(CAbstractFile& file, uint64_t position, void* out, uint32_t count) noexcept {
-  try {
-    if (!file.SeekBegin64(static_cast<int64_t>(position))) return 0;
-    return file.Read(out, count);
-  } catch (...) {
-    return 0;
-  }
-}
-
 void OnInitSource(j_decompress_ptr) {}
 void OnTermSource(j_decompress_ptr) {}
 
@@ -108,7 +100,8 @@ boolean OnFillInput(j_decompress_ptr cinfo) {
   JpegSession* s = SessionOf(cinfo);
   const uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(s->end - s->position, kReadPiece));
   if (want == 0) Abort(s, "data ends before the image does");
-  if (ReadAt(*s->file, s->position, s->buffer, want) != want) Abort(s, "data unreadable");
+  // The non-throwing read: nothing may unwind through the library's C frames.
+  if (!TryReadExactAt(*s->file, s->position, s->buffer, want)) Abort(s, "data unreadable");
   s->position += want;
   s->sourceManager.next_input_byte = s->buffer;
   s->sourceManager.bytes_in_buffer = want;
@@ -209,9 +202,10 @@ int DecodeJpeg(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixe
     return 0;
   }
   if (!limits::RangeFits(start, size, source.GetSize64())) {
-    ReportFailureAt(kFormat, start, "data range beyond the end of the file");
+    ReportFailureAt(kFormat, 0, "data range beyond the end of the file");
     return 0;
   }
+  CRangedFile data(&source, start, size);
 
   std::unique_ptr<JpegSession> session(new (std::nothrow) JpegSession);
   if (!session) {
@@ -219,9 +213,9 @@ int DecodeJpeg(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixe
     return 0;
   }
   JpegSession* s = session.get();
-  s->file = &source;
-  s->position = start;
-  s->end = start + size;
+  s->file = &data;
+  s->position = 0;
+  s->end = size;
   s->cinfo.err = jpeg_std_error(&s->errors);
   s->errors.error_exit = OnError;
   s->errors.emit_message = OnEmitMessage;
@@ -240,18 +234,18 @@ int DecodeJpeg(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixe
   }
 
   const jpeg_decompress_struct& info = s->cinfo;
-  TraceField(kFormat, start, "width", info.image_width);
-  TraceField(kFormat, start, "height", info.image_height);
-  TraceField(kFormat, start, "components", info.num_components);
-  TraceField(kFormat, start, "colour space", ColourSpaceName(info.jpeg_color_space));
-  TraceField(kFormat, start, "progressive", info.progressive_mode ? 1 : 0);
-  TraceField(kFormat, start, "Adobe marker", info.saw_Adobe_marker ? 1 : 0);
+  TraceField(kFormat, 0, "width", info.image_width);
+  TraceField(kFormat, 0, "height", info.image_height);
+  TraceField(kFormat, 0, "components", info.num_components);
+  TraceField(kFormat, 0, "colour space", ColourSpaceName(info.jpeg_color_space));
+  TraceField(kFormat, 0, "progressive", info.progressive_mode ? 1 : 0);
+  TraceField(kFormat, 0, "Adobe marker", info.saw_Adobe_marker ? 1 : 0);
 
   s->cmyk = info.num_components == 4;
   s->invertedCmyk = s->cmyk && info.saw_Adobe_marker;
   if (info.output_width < 1 || info.output_height < 1 || info.output_width > limits::kMaxDimension ||
       info.output_height > limits::kMaxDimension) {
-    ReportFailureAt(kFormat, start, "image size 0 or beyond the limits");
+    ReportFailureAt(kFormat, 0, "image size 0 or beyond the limits");
     return 0;
   }
   ResetHeader(header);
@@ -263,7 +257,7 @@ int DecodeJpeg(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixe
   const auto samples = limits::CheckedMul(uint64_t{info.output_width} * info.output_height,
                                           s->cmyk ? 4u : 3u);
   if (!IsValidHeader(header) || !samples || *samples > limits::kMaxFrameBytes) {
-    ReportFailureAt(kFormat, start, "image size beyond the limits");
+    ReportFailureAt(kFormat, 0, "image size beyond the limits");
     return 0;
   }
   if (record != nullptr && record->headerOnly) return 1;

@@ -1,25 +1,16 @@
-// Decoder of PCX pictures. The 128-byte header, little-endian:
-//   0 u8 manufacturer (10)   1 u8 version   2 u8 encoding (1: run-length)
-//   3 u8 bits per pixel per plane
-//   4 u16 Xmin   6 u16 Ymin   8 u16 Xmax   10 u16 Ymax (inclusive)
-//  65 u8 planes              66 u16 bytes per line (of one plane)
-// Then the run-length data of every line, plane after plane within a line:
-// a byte below 0xC0 is one literal byte, a byte c >= 0xC0 repeats the next
-// byte (c & 0x3F) times. 256-colour pictures end with a marker byte 0x0C and
-// 768 bytes of red, green, blue palette entries.
+// PCX decoder; the layout is in PcxDecoder.h.
 #include "codecs/PcxDecoder.h"
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "core/ByteReader.h"
 #include "core/Diagnostics.h"
-#include "core/Limits.h"
-#include "file/AbstractFile.h"
+#include "file/FileRead.h"
+#include "file/RangedFile.h"
 
 namespace zentrova {
 
@@ -33,15 +24,6 @@ constexpr uint8_t kPaletteMarker = 0x0C;
 int Fail(uint64_t offset, std::string_view what) {
   ReportFailureAt(kName, offset, what);
   return 0;
-}
-
-// Reads `length` bytes at `offset` of the data [start, start + size).
-bool ReadData(CAbstractFile& file, uint64_t start, uint32_t size, uint64_t offset, void* out, uint64_t length) {
-  if (!limits::RangeFits(offset, length, size)) return false;
-  const auto position = limits::CheckedAdd(start, offset);
-  if (!position || *position > static_cast<uint64_t>(INT64_MAX)) return false;
-  if (!file.SeekBegin64(static_cast<int64_t>(*position))) return false;
-  return length == 0 || file.ReadExact(out, static_cast<uint32_t>(length));
 }
 
 // The run-length stream, decoded piece by piece; a run may continue from
@@ -82,10 +64,18 @@ class RunLengthStream {
   uint8_t runValue_ = 0;
 };
 
-int Decode(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixels& pixels, FrameHeader& header,
-           FrameRecord* record) {
+}  // namespace
+
+int DecodePcx(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixels& pixels, FrameHeader& header,
+              int32_t frame, uint32_t* frameCount, FrameRecord* record) {
+  if (frameCount != nullptr) *frameCount = 1;
+  if (frame != 0) {
+    ReportFailure(kName, "a PCX picture has only frame 0");
+    return 0;
+  }
+  CRangedFile data(&source, start, size);
   uint8_t raw[kHeaderSize];
-  if (!ReadData(source, start, size, 0, raw, kHeaderSize)) return Fail(0, "header truncated");
+  ReadExactAt(data, 0, raw, kHeaderSize);
   ByteReader r(raw, kHeaderSize);
   const uint8_t manufacturer = r.u8();
   const uint8_t version = r.u8();
@@ -129,19 +119,19 @@ int Decode(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixels& 
   h.biBitCount = static_cast<uint16_t>(8 * planes);
   if (planes == 1) {
     if (size < kHeaderSize + kPaletteSize) return Fail(size, "palette missing");
-    uint8_t palette[kPaletteSize];
+    // The marker byte before the palette (when the stream leaves room for
+    // one) and the 768 palette bytes, in one read.
     const uint64_t paletteStart = uint64_t{size} - kPaletteSize;
-    if (!ReadData(source, start, size, paletteStart, palette, kPaletteSize)) return Fail(paletteStart, "cannot read the palette");
-    for (uint32_t i = 0; i < 256; ++i) {
-      header.bmiColors[i].rgbRed = palette[3 * i];
-      header.bmiColors[i].rgbGreen = palette[3 * i + 1];
-      header.bmiColors[i].rgbBlue = palette[3 * i + 2];
-    }
+    const bool markerRoom = paletteStart > kHeaderSize;
+    const uint64_t tailStart = markerRoom ? paletteStart - 1 : paletteStart;
+    const std::vector<uint8_t> tail = ReadBytesAt(data, tailStart, size - tailStart);
+    ByteReader palette(tail, tailStart);
     streamEnd = paletteStart;
-    uint8_t marker = 0;
-    if (paletteStart > kHeaderSize && ReadData(source, start, size, paletteStart - 1, &marker, 1) &&
-        marker == kPaletteMarker) {
-      --streamEnd;
+    if (markerRoom && palette.u8() == kPaletteMarker) streamEnd = tailStart;
+    for (uint32_t i = 0; i < 256; ++i) {
+      header.bmiColors[i].rgbRed = palette.u8();
+      header.bmiColors[i].rgbGreen = palette.u8();
+      header.bmiColors[i].rgbBlue = palette.u8();
     }
   }
   const uint64_t imageSize = ComputeImageSize(header);
@@ -153,10 +143,7 @@ int Decode(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixels& 
   const uint64_t lineBytes = uint64_t{bytesPerLine} * planes;
   // Each output byte costs at most two stream bytes; more is never read.
   const uint64_t useful = 2 * lineBytes * static_cast<uint64_t>(height) + 16;
-  std::vector<uint8_t> stream(std::min(streamEnd - kHeaderSize, useful));
-  if (!ReadData(source, start, size, kHeaderSize, stream.data(), stream.size())) {
-    return Fail(kHeaderSize, "cannot read the image data");
-  }
+  const std::vector<uint8_t> stream = ReadBytesAt(data, kHeaderSize, std::min(streamEnd - kHeaderSize, useful));
   RunLengthStream runs(stream);
   std::vector<uint8_t> line(lineBytes);
   const uint32_t stride = RowStride(width, h.biBitCount);
@@ -178,29 +165,6 @@ int Decode(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixels& 
   }
   pixels.buffer = std::move(out);
   return 1;
-}
-
-}  // namespace
-
-int DecodePcx(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixels& pixels, FrameHeader& header,
-              int32_t frame, uint32_t* frameCount, FrameRecord* record) {
-  if (frameCount != nullptr) *frameCount = 1;
-  pixels = DecodedPixels{};
-  if (frame != 0) {
-    ReportFailure(kName, "a PCX picture has only frame 0");
-    return 0;
-  }
-  try {
-    const int result = Decode(source, start, size, pixels, header, record);
-    if (result == 0) pixels = DecodedPixels{};
-    return result;
-  } catch (const DataError& e) {
-    ReportFailureAt(kName, e.offset(), e.what());
-  } catch (const std::bad_alloc&) {
-    ReportFailure(kName, "out of memory");
-  }
-  pixels = DecodedPixels{};
-  return 0;
 }
 
 }  // namespace zentrova

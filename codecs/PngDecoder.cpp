@@ -18,7 +18,8 @@
 
 #include "core/Diagnostics.h"
 #include "core/Limits.h"
-#include "file/AbstractFile.h"
+#include "file/FileRead.h"
+#include "file/RangedFile.h"
 
 namespace zentrova {
 
@@ -36,7 +37,8 @@ struct PngSession {
   png_infop info = nullptr;
   char message[256] = {};
 
-  // Input: the bytes [position, end) of the file are still to be read.
+  // Input: the bytes [position, end) of the data (a window on the source
+  // file) are still to be read.
   CAbstractFile* file = nullptr;
   uint64_t position = 0;
   uint64_t end = 0;
@@ -79,20 +81,11 @@ void OnError(png_structp png, png_const_charp message) {
 
 void OnWarning(png_structp, png_const_charp) {}  // warnings are ignored
 
-// Reads without letting anything escape into libpng's C frames.
-bool ReadAt(CAbstractFile& file, uint64_t position, void* out, size_t count) noexcept {
-  try {
-    return file.SeekBegin64(static_cast<int64_t>(position)) &&
-           file.ReadExact(out, static_cast<uint32_t>(count));
-  } catch (...) {
-    return false;
-  }
-}
-
 void OnRead(png_structp png, png_bytep out, size_t count) {
   auto* s = static_cast<PngSession*>(png_get_io_ptr(png));
   if (count > s->end - s->position) png_error(png, "data ends before the image does");
-  if (!ReadAt(*s->file, s->position, out, count)) png_error(png, "data unreadable");
+  // The non-throwing read: nothing may unwind through libpng's C frames.
+  if (!TryReadExactAt(*s->file, s->position, out, count)) png_error(png, "data unreadable");
   s->position += count;
 }
 
@@ -186,13 +179,14 @@ int DecodePng(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixel
     return 0;
   }
   if (!limits::RangeFits(start, size, source.GetSize64())) {
-    ReportFailureAt(kFormat, start, "data range beyond the end of the file");
+    ReportFailureAt(kFormat, 0, "data range beyond the end of the file");
     return 0;
   }
+  CRangedFile data(&source, start, size);
   png_byte signature[8] = {};
-  if (size < sizeof signature || !ReadAt(source, start, signature, sizeof signature) ||
-      png_sig_cmp(signature, 0, sizeof signature) != 0) {
-    ReportFailureAt(kFormat, start, "not a PNG signature");
+  ReadExactAt(data, 0, signature, sizeof signature);
+  if (png_sig_cmp(signature, 0, sizeof signature) != 0) {
+    ReportFailureAt(kFormat, 0, "not a PNG signature");
     return 0;
   }
 
@@ -202,9 +196,9 @@ int DecodePng(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixel
     return 0;
   }
   PngSession* s = session.get();
-  s->file = &source;
-  s->position = start + sizeof signature;
-  s->end = start + size;
+  s->file = &data;
+  s->position = sizeof signature;
+  s->end = size;
   s->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, s, OnError, OnWarning);
   if (s->png != nullptr) s->info = png_create_info_struct(s->png);
   if (s->png == nullptr || s->info == nullptr) {
@@ -216,15 +210,15 @@ int DecodePng(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixel
     ReportFailureAt(kFormat, s->position, s->message);
     return 0;
   }
-  TraceField(kFormat, start + 16, "width", s->width);
-  TraceField(kFormat, start + 20, "height", s->height);
-  TraceField(kFormat, start + 24, "bit depth", s->bitDepth);
-  TraceField(kFormat, start + 25, "colour type", s->colourType);
-  TraceField(kFormat, start + 28, "interlace", s->interlace);
-  TraceField(kFormat, start, "tRNS", s->hasTransparency ? 1 : 0);
+  TraceField(kFormat, 16, "width", s->width);
+  TraceField(kFormat, 20, "height", s->height);
+  TraceField(kFormat, 24, "bit depth", s->bitDepth);
+  TraceField(kFormat, 25, "colour type", s->colourType);
+  TraceField(kFormat, 28, "interlace", s->interlace);
+  TraceField(kFormat, 0, "tRNS", s->hasTransparency ? 1 : 0);
 
   if (s->width < 1 || s->height < 1 || s->width > limits::kMaxDimension || s->height > limits::kMaxDimension) {
-    ReportFailureAt(kFormat, start + 16, "image size 0 or beyond the limits");
+    ReportFailureAt(kFormat, 16, "image size 0 or beyond the limits");
     return 0;
   }
   ResetHeader(header);
@@ -234,7 +228,7 @@ int DecodePng(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixel
   const uint64_t imageBytes = ComputeImageSize(header);
   const uint32_t stride = RowStride(header.bmiHeader.biWidth, header.bmiHeader.biBitCount);
   if (!IsValidHeader(header) || s->rowBytes > stride) {
-    ReportFailureAt(kFormat, start + 16, "unsupported delivered depth or image size beyond the limits");
+    ReportFailureAt(kFormat, 16, "unsupported delivered depth or image size beyond the limits");
     return 0;
   }
   if (header.bmiHeader.biBitCount <= 8) SetPalette(header, *s);

@@ -1,6 +1,9 @@
 #include "codecs/S3tc.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "core/ByteReader.h"
 
 namespace zentrova::s3tc {
 
@@ -9,11 +12,6 @@ namespace {
 struct Colour {
   uint32_t blue, green, red, alpha;
 };
-
-uint32_t Load16(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8; }
-uint32_t Load32(const uint8_t* p) { return Load16(p) | Load16(p + 2) << 16; }
-uint64_t Load48(const uint8_t* p) { return uint64_t{Load32(p)} | uint64_t{Load16(p + 4)} << 32; }
-uint64_t Load64(const uint8_t* p) { return uint64_t{Load32(p)} | uint64_t{Load32(p + 4)} << 32; }
 
 Colour Widen565(uint32_t c) {
   const uint32_t r = (c >> 11) & 0x1F;
@@ -32,10 +30,11 @@ Colour MixColour(const Colour& a, uint32_t wa, const Colour& b, uint32_t wb) {
   return Colour{Mix(a.blue, wa, b.blue, wb), Mix(a.green, wa, b.green, wb), Mix(a.red, wa, b.red, wb), 255};
 }
 
-// The colour part: fills the B,G,R,A of all 16 pixels.
-void DecodeColour(const uint8_t* part, bool alwaysFourColours, uint8_t* out) {
-  const uint32_t c0 = Load16(part);
-  const uint32_t c1 = Load16(part + 2);
+// The colour part (8 bytes at `at` of the block): fills the B,G,R,A of all
+// 16 pixels.
+void DecodeColour(std::span<const uint8_t> block, size_t at, bool alwaysFourColours, uint8_t* out) {
+  const uint32_t c0 = LoadU16le(block, at);
+  const uint32_t c1 = LoadU16le(block, at + 2);
   Colour table[4];
   table[0] = Widen565(c0);
   table[1] = Widen565(c1);
@@ -46,7 +45,7 @@ void DecodeColour(const uint8_t* part, bool alwaysFourColours, uint8_t* out) {
     table[2] = MixColour(table[0], 1, table[1], 1);
     table[3] = Colour{0, 0, 0, 0};
   }
-  const uint32_t indices = Load32(part + 4);
+  const uint32_t indices = LoadU32le(block, at + 4);
   for (uint32_t i = 0; i < 16; ++i) {
     const Colour& c = table[(indices >> (2 * i)) & 3];
     uint8_t* pixel = out + 4 * i;
@@ -57,14 +56,15 @@ void DecodeColour(const uint8_t* part, bool alwaysFourColours, uint8_t* out) {
   }
 }
 
-void DecodeExplicitAlpha(const uint8_t* part, uint8_t* out) {
-  const uint64_t values = Load64(part);
+// The alpha parts: the first 8 bytes of the block.
+void DecodeExplicitAlpha(std::span<const uint8_t> block, uint8_t* out) {
+  const uint64_t values = LoadU64le(block, 0);
   for (uint32_t i = 0; i < 16; ++i) out[4 * i + 3] = static_cast<uint8_t>(((values >> (4 * i)) & 0xF) * 17);
 }
 
-void DecodeInterpolatedAlpha(const uint8_t* part, uint8_t* out) {
-  const uint32_t a0 = part[0];
-  const uint32_t a1 = part[1];
+void DecodeInterpolatedAlpha(std::span<const uint8_t> block, uint8_t* out) {
+  const uint32_t a0 = LoadU8(block, 0);
+  const uint32_t a1 = LoadU8(block, 1);
   uint32_t table[8] = {a0, a1, 0, 0, 0, 0, 0, 255};
   if (a0 > a1) {
     for (uint32_t i = 2; i < 8; ++i) table[i] = Mix(a0, 8 - i, a1, i - 1);
@@ -73,7 +73,7 @@ void DecodeInterpolatedAlpha(const uint8_t* part, uint8_t* out) {
     table[6] = 0;
     table[7] = 255;
   }
-  const uint64_t indices = Load48(part + 2);
+  const uint64_t indices = uint64_t{LoadU16le(block, 2)} | uint64_t{LoadU32le(block, 4)} << 16;
   for (uint32_t i = 0; i < 16; ++i) out[4 * i + 3] = static_cast<uint8_t>(table[(indices >> (3 * i)) & 7]);
 }
 
@@ -81,30 +81,34 @@ void DecodeInterpolatedAlpha(const uint8_t* part, uint8_t* out) {
 
 uint32_t BlockBytes(BlockFormat format) { return format == BlockFormat::Dxt1 ? 8 : 16; }
 
-void DecodeBlock(BlockFormat format, const uint8_t* block, uint8_t* out) {
+void DecodeBlock(BlockFormat format, std::span<const uint8_t> block, uint8_t* out) {
   switch (format) {
     case BlockFormat::Dxt1:
-      DecodeColour(block, false, out);
+      DecodeColour(block, 0, false, out);
       break;
     case BlockFormat::Dxt3:
-      DecodeColour(block + 8, true, out);
+      DecodeColour(block, 8, true, out);
       DecodeExplicitAlpha(block, out);
       break;
     case BlockFormat::Dxt5:
-      DecodeColour(block + 8, true, out);
+      DecodeColour(block, 8, true, out);
       DecodeInterpolatedAlpha(block, out);
       break;
   }
 }
 
-void DecodeSurface(BlockFormat format, const uint8_t* data, uint32_t width, uint32_t height, uint8_t* out,
+void DecodeSurface(BlockFormat format, std::span<const uint8_t> data, uint32_t width, uint32_t height, uint8_t* out,
                    size_t stride) {
   const uint32_t blockBytes = BlockBytes(format);
   uint8_t pixels[64];
+  size_t at = 0;
   for (uint32_t by = 0; by < height / 4; ++by) {
     for (uint32_t bx = 0; bx < width / 4; ++bx) {
-      DecodeBlock(format, data, pixels);
-      data += blockBytes;
+      // Every field of the block is a checked load: a short surface stops
+      // with the offset of its first missing block.
+      if (data.size() - std::min(at, data.size()) < blockBytes) throw DataError(at, "S3TC block beyond end of data");
+      DecodeBlock(format, data.subspan(at, blockBytes), pixels);
+      at += blockBytes;
       for (uint32_t row = 0; row < 4; ++row) {
         std::memcpy(out + (size_t{by} * 4 + row) * stride + size_t{bx} * 16, pixels + row * 16, 16);
       }

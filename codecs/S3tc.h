@@ -26,6 +26,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace zentrova::s3tc {
 
@@ -34,13 +35,16 @@ enum class BlockFormat { Dxt1, Dxt3, Dxt5 };
 // 8 for DXT1, 16 for DXT3 and DXT5.
 uint32_t BlockBytes(BlockFormat format);
 
-// Decodes one block into 16 pixels of B,G,R,A, row by row (64 bytes).
-void DecodeBlock(BlockFormat format, const uint8_t* block, uint8_t* out);
+// Decodes one block (BlockBytes(format) bytes at the start of `block`)
+// into 16 pixels of B,G,R,A, row by row (64 bytes). A block shorter than
+// that throws DataError.
+void DecodeBlock(BlockFormat format, std::span<const uint8_t> block, uint8_t* out);
 
 // Decodes a surface whose width and height are multiples of 4 into
 // top-down B,G,R,A rows `stride` bytes apart. `data` must hold
-// (width / 4) x (height / 4) blocks.
-void DecodeSurface(BlockFormat format, const uint8_t* data, uint32_t width, uint32_t height, uint8_t* out,
+// (width / 4) x (height / 4) blocks, else DataError names the offset of
+// the first missing block.
+void DecodeSurface(BlockFormat format, std::span<const uint8_t> data, uint32_t width, uint32_t height, uint8_t* out,
                    size_t stride);
 
 }  // namespace zentrova::s3tc

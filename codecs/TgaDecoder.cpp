@@ -1,27 +1,16 @@
-// Decoder of TGA pictures. The 18-byte header, little-endian:
-//   0 u8 identification length     1 u8 colour map type (non-zero: present)
-//   2 u8 image type                3 u16 first map entry
-//   5 u16 map length               7 u8 map entry bits
-//   8 u16 x origin                10 u16 y origin
-//  12 u16 width                   14 u16 height
-//  16 u8 pixel depth              17 u8 descriptor (bits 0-3 alpha bits,
-//                                    0x10 right-to-left, 0x20 top-left)
-// Then the identification field, the colour map and the pixels. Run-length
-// packets: a byte with bit 7 set repeats the next pixel (byte & 0x7F) + 1
-// times; otherwise (byte + 1) literal pixels follow.
+// TGA decoder; the layout is in TgaDecoder.h.
 #include "codecs/TgaDecoder.h"
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "core/ByteReader.h"
 #include "core/Diagnostics.h"
-#include "core/Limits.h"
-#include "file/AbstractFile.h"
+#include "file/FileRead.h"
+#include "file/RangedFile.h"
 
 namespace zentrova {
 
@@ -37,40 +26,35 @@ int Fail(uint64_t offset, std::string_view what) {
   return 0;
 }
 
-// Reads `length` bytes at `offset` of the data [start, start + size).
-bool ReadData(CAbstractFile& file, uint64_t start, uint32_t size, uint64_t offset, void* out, uint64_t length) {
-  if (!limits::RangeFits(offset, length, size)) return false;
-  const auto position = limits::CheckedAdd(start, offset);
-  if (!position || *position > static_cast<uint64_t>(INT64_MAX)) return false;
-  if (!file.SeekBegin64(static_cast<int64_t>(*position))) return false;
-  return length == 0 || file.ReadExact(out, static_cast<uint32_t>(length));
-}
-
 bool IsColourMapped(uint8_t type) { return type == 1 || type == 9; }
 bool IsGrey(uint8_t type) { return type == 3 || type == 11; }
 bool IsRunLength(uint8_t type) { return type >= 9; }
 
-// Colour map entries k become palette entries first + k.
-void FillPalette(const uint8_t* map, uint32_t first, uint32_t length, uint32_t entrySize, FrameHeader& header) {
-  for (uint32_t k = 0; k < length; ++k, map += entrySize) {
+// Colour map entries k become palette entries first + k (first + length
+// is at most 256, checked by the caller).
+void FillPalette(ByteReader map, uint32_t first, uint32_t length, uint32_t entrySize, FrameHeader& header) {
+  for (uint32_t k = 0; k < length; ++k) {
     RGBQUAD& q = header.bmiColors[first + k];
     if (entrySize == 2) {
-      const uint32_t c = Expand555(static_cast<uint16_t>(map[0] | map[1] << 8));
+      const uint32_t c = Expand555(map.u16le());
       q.rgbBlue = static_cast<uint8_t>(c);
       q.rgbGreen = static_cast<uint8_t>(c >> 8);
       q.rgbRed = static_cast<uint8_t>(c >> 16);
       q.rgbReserved = 0xFF;
     } else {
-      q.rgbBlue = map[0];
-      q.rgbGreen = map[1];
-      q.rgbRed = map[2];
-      q.rgbReserved = entrySize == 4 ? map[3] : 0;
+      q.rgbBlue = map.u8();
+      q.rgbGreen = map.u8();
+      q.rgbRed = map.u8();
+      q.rgbReserved = entrySize == 4 ? map.u8() : 0;
     }
   }
 }
 
 // Run-length packets into width x rows pixels of `bpp` bytes, each row
 // starting at a multiple of `stride` (the buffer is zero-filled before).
+// The hot loop of the decoder: pixels are copied straight from the stream,
+// each copy behind a test that `bpp` bytes are left in it, and into the
+// buffer only for the first width x rows pixels.
 void DecodeRunLength(std::span<const uint8_t> in, uint32_t bpp, uint8_t* out, uint32_t stride, uint32_t width,
                      uint32_t rows) {
   const uint64_t total = uint64_t{width} * rows;
@@ -103,10 +87,18 @@ void MakeOpaqueWhenAlphaUnused(uint8_t* pixels, uint64_t bytes) {
   for (uint64_t i = 3; i < bytes; i += 4) pixels[i] = 0xFF;
 }
 
-int Decode(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixels& pixels, FrameHeader& header,
-           FrameRecord* record) {
+}  // namespace
+
+int DecodeTga(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixels& pixels, FrameHeader& header,
+              int32_t frame, uint32_t* frameCount, FrameRecord* record) {
+  if (frameCount != nullptr) *frameCount = 1;
+  if (frame != 0) {
+    ReportFailure(kName, "a TGA picture has only frame 0");
+    return 0;
+  }
+  CRangedFile data(&source, start, size);
   uint8_t raw[kHeaderSize];
-  if (!ReadData(source, start, size, 0, raw, kHeaderSize)) return Fail(0, "header truncated");
+  ReadExactAt(data, 0, raw, kHeaderSize);
   ByteReader r(raw, kHeaderSize);
   const uint8_t idLength = r.u8();
   const uint8_t mapType = r.u8();
@@ -166,9 +158,8 @@ int Decode(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixels& 
     }
   } else if (IsColourMapped(imageType)) {
     if (mapType != 0) {
-      uint8_t map[256 * 4];
-      if (!ReadData(source, start, size, mapStart, map, mapBytes)) return Fail(mapStart, "cannot read the colour map");
-      FillPalette(map, mapFirst, mapLength, mapEntrySize, header);
+      const std::vector<uint8_t> map = ReadBytesAt(data, mapStart, mapBytes);
+      FillPalette(ByteReader(map, mapStart), mapFirst, mapLength, mapEntrySize, header);
     } else if (record != nullptr && record->externalPalette != nullptr) {
       // A colour-mapped picture without a map of its own: the palette the
       // picture source supplies, when it has one.
@@ -188,10 +179,7 @@ int Decode(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixels& 
   if (IsRunLength(imageType)) {
     // The worst encoding spends a packet byte on every pixel; more is never read.
     const uint64_t useful = uint64_t{width} * height * (bpp + 1) + 16;
-    std::vector<uint8_t> stream(std::min(available, useful));
-    if (!ReadData(source, start, size, pixelStart, stream.data(), stream.size())) {
-      return Fail(pixelStart, "cannot read the image data");
-    }
+    const std::vector<uint8_t> stream = ReadBytesAt(data, pixelStart, std::min(available, useful));
     DecodeRunLength(stream, bpp, out.get(), stride, width, height);
   } else {
     const uint64_t packed = rowBytes * height;
@@ -199,7 +187,7 @@ int Decode(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixels& 
     // One read of the packed rows into the buffer; rows that need padding
     // are then spread out from the last one back, so no row is overwritten
     // before it has moved.
-    if (!ReadData(source, start, size, pixelStart, out.get(), packed)) return Fail(pixelStart, "cannot read the image data");
+    ReadExactAt(data, pixelStart, out.get(), packed);
     if (stride != rowBytes) {
       for (uint32_t y = height; y-- > 1;) std::memmove(out.get() + uint64_t{y} * stride, out.get() + y * rowBytes, rowBytes);
       for (uint32_t y = 0; y < height; ++y) std::memset(out.get() + uint64_t{y} * stride + rowBytes, 0, stride - rowBytes);
@@ -208,29 +196,6 @@ int Decode(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixels& 
   if (depth == 32) MakeOpaqueWhenAlphaUnused(out.get(), imageSize);
   pixels.buffer = std::move(out);
   return 1;
-}
-
-}  // namespace
-
-int DecodeTga(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixels& pixels, FrameHeader& header,
-              int32_t frame, uint32_t* frameCount, FrameRecord* record) {
-  if (frameCount != nullptr) *frameCount = 1;
-  pixels = DecodedPixels{};
-  if (frame != 0) {
-    ReportFailure(kName, "a TGA picture has only frame 0");
-    return 0;
-  }
-  try {
-    const int result = Decode(source, start, size, pixels, header, record);
-    if (result == 0) pixels = DecodedPixels{};
-    return result;
-  } catch (const DataError& e) {
-    ReportFailureAt(kName, e.offset(), e.what());
-  } catch (const std::bad_alloc&) {
-    ReportFailure(kName, "out of memory");
-  }
-  pixels = DecodedPixels{};
-  return 0;
 }
 
 }  // namespace zentrova

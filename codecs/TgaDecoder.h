@@ -16,6 +16,18 @@
 // uncompressed data shorter than the image. Run-length data is decoded
 // across rows up to width x height pixels; a packet that passes the end is
 // cut there, and a stream that ends early leaves the remaining pixels 0.
+//
+// The 18-byte header, little-endian:
+//   0 u8 identification length     1 u8 colour map type (non-zero: present)
+//   2 u8 image type                3 u16 first map entry
+//   5 u16 map length               7 u8 map entry bits
+//   8 u16 x origin                10 u16 y origin
+//  12 u16 width                   14 u16 height
+//  16 u8 pixel depth              17 u8 descriptor (bits 0-3 alpha bits,
+//                                    0x10 right-to-left, 0x20 top-left)
+// Then the identification field, the colour map and the pixels. Run-length
+// packets: a byte with bit 7 set repeats the next pixel (byte & 0x7F) + 1
+// times; otherwise (byte + 1) literal pixels follow.
 #pragma once
 
 #include <cstdint>

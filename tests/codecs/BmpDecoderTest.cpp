@@ -1,7 +1,8 @@
 // BMP (format 0) and headerless bitmap (format 10) decoding: pixels
 // compared with Pillow or ImageMagick decoding the same file, run-length
-// and bit-field conversions to plain frames, the header forms, and the
-// failures on broken or lying headers.
+// and bit-field conversions to plain frames, embedded PNG and JPEG streams
+// decoded by their codecs, the header forms, and the failures on broken or
+// lying headers.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,8 +13,12 @@
 #include <vector>
 
 #include "codecs/BmpDecoder.h"
+#include "codecs/JpegDecoder.h"
+#include "codecs/PngDecoder.h"
 #include "core/ByteReader.h"
 #include "file/MemoryFile.h"
+#include "picture/CodecTable.h"
+#include "picture/DecoderCall.h"
 #include "platform/ScratchFolder.h"
 #include "support/ImageFixtures.h"
 
@@ -680,9 +685,21 @@ TEST(CodecBmp, DecodesFromAnOffsetInsideALargerFile) {
   CReadOnlyMemoryFile source(file.data(), static_cast<uint32_t>(file.size()), false);
   DecodedPixels pixels;
   FrameHeader header;
-  ASSERT_EQ(DecodeBmp(source, 100, static_cast<uint32_t>(bmp.size()), pixels, header, 0, nullptr, nullptr), 1);
+  FailureDetail failure;
+  ASSERT_EQ(CallDecoder(DecodeBmp, kFormatBmp, source, 100, static_cast<uint32_t>(bmp.size()), pixels, header, 0,
+                        nullptr, nullptr, failure),
+            1)
+      << failure.ToString();
   const DecodeResult direct = Decode(bmp);
   EXPECT_EQ(std::memcmp(pixels.buffer.get(), direct.pixels.get(), ImageSize(header)), 0);
+
+  // Cut one byte short inside the larger file: the bytes after it are not
+  // the bitmap's, and the failure names the offset in the bitmap.
+  ASSERT_EQ(CallDecoder(DecodeBmp, kFormatBmp, source, 100, static_cast<uint32_t>(bmp.size() - 1), pixels, header, 0,
+                        nullptr, nullptr, failure),
+            0);
+  EXPECT_EQ(failure.format, "BMP");
+  EXPECT_EQ(failure.offset, 1078u);
 }
 
 // Every way of cutting a header short, and absurd or lying sizes, fails
@@ -757,6 +774,129 @@ TEST(CodecBmp, PixelDataShorterThanTheImageFails) {
     image.data.push_back(0x11);
     EXPECT_EQ(Decode(BuildBmp(image)).result, 1) << bits;
   }
+}
+
+// ---------------------------------------------------------------------------
+// Bitmaps that embed a PNG or JPEG stream (compression 5 or 4)
+
+struct EmbeddedStream {
+  const char* file;  // written by Pillow; the extension picks the format
+  const char* mode;
+  int width;
+  int height;
+  uint32_t compression;
+  DecoderFn streamDecoder;
+};
+
+const EmbeddedStream kEmbeddedStreams[] = {
+    {"rgb.png", "RGB", 7, 5, BI_PNG, DecodePng},
+    {"rgba.png", "RGBA", 6, 4, BI_PNG, DecodePng},
+    {"palette.png", "P", 5, 3, BI_PNG, DecodePng},
+    {"rgb.jpg", "RGB", 9, 6, BI_JPEG, DecodeJpeg},
+};
+
+BmpImage WrapStream(const EmbeddedStream& stream, const std::vector<uint8_t>& bytes) {
+  BmpImage image;
+  image.width = stream.width;
+  image.height = stream.height;
+  image.bitCount = 0;
+  image.compression = stream.compression;
+  image.data = bytes;
+  return image;
+}
+
+// The frame is the stream's own, as its codec decodes it alone, whether the
+// bitmap has a file header or not; a header-only decode gives the same
+// header, so what a listing reports is what an export writes.
+TEST(CodecBmp, EmbeddedPngAndJpegStreamsDecodeAsTheStreamsDo) {
+  if (!test::HavePillow()) GTEST_SKIP() << test::kNoPillow;
+  ScratchFolder scratch;
+  for (const EmbeddedStream& stream : kEmbeddedStreams) {
+    SCOPED_TRACE(stream.file);
+    const std::string path = scratch.Path(stream.file);
+    std::string error;
+    ASSERT_TRUE(test::WritePatternWithPillow(path, stream.mode, stream.width, stream.height, "{}", &error)) << error;
+    const auto bytes = test::ReadBytes(path);
+    const DecodeResult alone = DecodeBytes(stream.streamDecoder, bytes);
+    ASSERT_EQ(alone.result, 1) << alone.failure.ToString();
+
+    for (const bool withFileHeader : {true, false}) {
+      SCOPED_TRACE(withFileHeader ? "BMP" : "headerless");
+      const DecoderFn decoder = withFileHeader ? DecodeBmp : DecodeDib;
+      const auto bmp = BuildBmp(WrapStream(stream, bytes), withFileHeader);
+      const DecodeResult d = DecodeBytes(decoder, bmp);
+      ASSERT_EQ(d.result, 1) << d.failure.ToString();
+      EXPECT_EQ(d.header.bmiHeader.biCompression, BI_RGB);
+      EXPECT_NE(d.header.bmiHeader.biBitCount, 0);
+      EXPECT_TRUE(IsValidHeader(d.header));
+      EXPECT_EQ(std::memcmp(&d.header, &alone.header, sizeof(FrameHeader)), 0);
+      EXPECT_EQ(std::memcmp(d.pixels.get(), alone.pixels.get(), ImageSize(alone.header)), 0);
+
+      const DecodeResult headerOnly = DecodeBytes(decoder, bmp, /*headerOnly=*/true);
+      ASSERT_EQ(headerOnly.result, 1) << headerOnly.failure.ToString();
+      EXPECT_EQ(headerOnly.pixels, nullptr);
+      EXPECT_EQ(std::memcmp(&headerOnly.header, &d.header, sizeof(FrameHeader)), 0);
+
+      // The export writers take the frame as it is.
+      for (const int32_t writer : {kFormatBmp, kFormatPng}) {
+        CMemoryFile out;
+        FrameHeader header = d.header;
+        std::vector<uint8_t> pixels(d.pixels.get(), d.pixels.get() + ImageSize(d.header));
+        EXPECT_NE(FindEncoder(writer)(out, 0, pixels.data(), header, nullptr), 0) << "writer " << writer;
+      }
+    }
+    if (stream.compression == BI_PNG) {
+      const auto expected = test::ReadWithPillow(path, &error);
+      ASSERT_TRUE(expected) << error;
+      const DecodeResult d = DecodeBytes(DecodeBmp, BuildBmp(WrapStream(stream, bytes)));
+      // A palette without alpha is drawn opaque: its fourth bytes are all 0.
+      EXPECT_TRUE(SamePixels(*expected, FrameToRgba(d), HasAlpha(d.header) ? Compare::Rgba : Compare::Rgb));
+    }
+  }
+}
+
+// A stream that does not fit its bitmap fails the bitmap, header-only and
+// in full alike, named as the bitmap's at the stream's offset in it.
+TEST(CodecBmp, EmbeddedStreamsThatDoNotFitFailAsTheBitmap) {
+  if (!test::HavePillow()) GTEST_SKIP() << test::kNoPillow;
+  ScratchFolder scratch;
+  const EmbeddedStream& png = kEmbeddedStreams[0];
+  std::string error;
+  ASSERT_TRUE(test::WritePatternWithPillow(scratch.Path(png.file), png.mode, png.width, png.height, "{}", &error))
+      << error;
+  const auto bytes = test::ReadBytes(scratch.Path(png.file));
+  constexpr uint64_t kPixelOffset = 14 + 40;
+
+  struct Case {
+    const char* what;
+    BmpImage image;
+  };
+  BmpImage wider = WrapStream(png, bytes);
+  wider.width += 1;
+  BmpImage taller = WrapStream(png, bytes);
+  taller.height -= 1;
+  BmpImage asJpeg = WrapStream(png, bytes);
+  asJpeg.compression = BI_JPEG;
+  const Case cases[] = {{"width differs", wider}, {"height differs", taller}, {"PNG stream named JPEG", asJpeg}};
+  for (const Case& c : cases) {
+    for (const bool headerOnly : {false, true}) {
+      const DecodeResult d = DecodeBytes(DecodeBmp, BuildBmp(c.image), headerOnly);
+      EXPECT_EQ(d.result, 0) << c.what << (headerOnly ? " (header only)" : "");
+      EXPECT_EQ(d.pixels, nullptr);
+      EXPECT_EQ(d.failure.format, "BMP") << c.what;
+      EXPECT_TRUE(d.failure.hasOffset) << c.what;
+      EXPECT_GE(d.failure.offset, kPixelOffset) << c.what;
+      EXPECT_NE(d.failure.what.find("embedded"), std::string::npos) << d.failure.ToString();
+    }
+  }
+
+  // Image data cut short: the header still reads, the pixels do not.
+  BmpImage cut = WrapStream(png, bytes);
+  cut.data.resize(bytes.size() - 20);
+  const DecodeResult d = DecodeBytes(DecodeBmp, BuildBmp(cut));
+  EXPECT_EQ(d.result, 0);
+  EXPECT_EQ(d.failure.format, "BMP");
+  EXPECT_GT(d.failure.offset, kPixelOffset + 33) << d.failure.ToString();  // past the signature and IHDR
 }
 
 // ---------------------------------------------------------------------------

@@ -2,13 +2,15 @@
 // choice, rounding, transparency), whole DXT1/DXT3/DXT5 surfaces of random
 // blocks compared with Pillow's decoding (within 1: Pillow truncates the
 // interpolations, the decoder rounds them), files written by Pillow and by
-// ImageMagick, the uncompressed layouts, and malformed or truncated files.
+// ImageMagick, the uncompressed layouts with unpadded and padded rows, and
+// malformed or truncated files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "codecs/DdsDecoder.h"
@@ -16,8 +18,10 @@
 #include "core/ByteReader.h"
 #include "core/Diagnostics.h"
 #include "file/MemoryFile.h"
+#include "picture/DecoderCall.h"
 #include "platform/Process.h"
 #include "platform/ScratchFolder.h"
+#include "support/ImageFixtures.h"
 
 namespace zentrova {
 namespace {
@@ -113,11 +117,9 @@ Decoded Decode(const std::vector<uint8_t>& bytes, int32_t frame = 0, bool header
   FrameRecord record;
   record.headerOnly = headerOnly;
   DecodedPixels pixels;
-  ClearFailure();
-  d.result = DecodeDds(file, 9, static_cast<uint32_t>(std::min(size, bytes.size())), pixels, d.header, frame,
-                       &d.frameCount, &record);
+  d.result = CallDecoder(DecodeDds, kFormatDds, file, 9, static_cast<uint32_t>(std::min(size, bytes.size())), pixels,
+                         d.header, frame, &d.frameCount, &record, d.failure);
   d.pixels = std::move(pixels.buffer);
-  d.failure = LastFailure();
   return d;
 }
 
@@ -350,30 +352,116 @@ TEST_F(CodecDds, UncompressedLayoutsKeepTheirDepth) {
       EXPECT_EQ(d.pixels[2 * i] | d.pixels[2 * i + 1] << 8, out[i]) << std::hex << in[i];
     }
   }
-  // 1-5-5-5 and 32-bit are kept as stored; 24-bit rows are stored with the
-  // frame's padded stride (5 pixels: 15 bytes + 1).
+  // 1-5-5-5 and 32-bit are kept as stored. Without a pitch the rows are
+  // stored unpadded (a 24-bit row of 5 pixels is 15 bytes in the file, 16
+  // in the frame); a pitch or a linear size may name either row form.
   struct Case {
     const char* name;
     DdsLayout layout;
+    uint32_t rowBytes;
     uint32_t stride;
   };
   const Case cases[] = {
-      {"1-5-5-5", Uncompressed(16, 0x7C00, 0x3E0, 0x1F, 0x8000, 3, 3), 8},
-      {"32-bit", Uncompressed(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, 3, 2), 12},
-      {"24-bit", Uncompressed(24, 0xFF0000, 0xFF00, 0xFF, 0, 5, 3), 16},
+      {"1-5-5-5", Uncompressed(16, 0x7C00, 0x3E0, 0x1F, 0x8000, 3, 3), 6, 8},
+      {"32-bit", Uncompressed(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, 3, 2), 12, 12},
+      {"24-bit", Uncompressed(24, 0xFF0000, 0xFF00, 0xFF, 0, 5, 3), 15, 16},
   };
   for (const Case& c : cases) {
-    const auto data = RandomBytes(size_t{c.stride} * c.layout.height, 42);
-    DdsLayout linear = c.layout;
-    linear.flags |= 0x80000;
-    linear.pitchOrLinearSize = c.stride * c.layout.height;
-    for (const DdsLayout& layout : {c.layout, linear}) {
-      const Decoded d = Decode(DdsFile(layout, data));
-      ASSERT_EQ(d.result, 1) << c.name << ": " << d.failure.ToString();
-      EXPECT_EQ(d.header.bmiHeader.biBitCount, c.layout.bitCount) << c.name;
-      EXPECT_EQ(d.header.bmiHeader.biHeight, -static_cast<int32_t>(c.layout.height)) << c.name;
-      EXPECT_TRUE(std::equal(data.begin(), data.end(), d.pixels.get())) << c.name;
+    for (const uint32_t pitch : {c.rowBytes, c.stride}) {
+      const auto data = RandomBytes(size_t{pitch} * c.layout.height, 42);
+      DdsLayout withPitch = c.layout;
+      withPitch.flags |= 0x8;
+      withPitch.pitchOrLinearSize = pitch;
+      DdsLayout linear = c.layout;
+      linear.flags |= 0x80000;
+      linear.pitchOrLinearSize = pitch * c.layout.height;
+      std::vector<DdsLayout> layouts = {withPitch, linear};
+      if (pitch == c.rowBytes) layouts.push_back(c.layout);
+      for (const DdsLayout& layout : layouts) {
+        const std::string what = std::string(c.name) + " pitch " + std::to_string(pitch) + " flags " +
+                                 std::to_string(layout.flags);
+        const Decoded d = Decode(DdsFile(layout, data));
+        ASSERT_EQ(d.result, 1) << what << ": " << d.failure.ToString();
+        EXPECT_EQ(d.header.bmiHeader.biBitCount, c.layout.bitCount) << what;
+        EXPECT_EQ(d.header.bmiHeader.biHeight, -static_cast<int32_t>(c.layout.height)) << what;
+        for (uint32_t y = 0; y < c.layout.height; ++y) {
+          const uint8_t* row = d.pixels.get() + size_t{y} * c.stride;
+          EXPECT_TRUE(std::equal(data.begin() + y * pitch, data.begin() + y * pitch + c.rowBytes, row))
+              << what << " row " << y;
+          // Padding the decoder adds is zero; padded rows come as stored.
+          if (pitch == c.rowBytes) {
+            EXPECT_TRUE(std::all_of(row + c.rowBytes, row + c.stride, [](uint8_t b) { return b == 0; }))
+                << what << " padding of row " << y;
+          }
+        }
+      }
     }
+  }
+}
+
+// Pillow and ImageMagick store uncompressed rows unpadded and give that
+// row size as the pitch; without the pitch flag the rows are the same.
+TEST_F(CodecDds, UnpaddedRowsDecodeAsPillowAndImageMagickReadThem) {
+  if (!test::HavePillow()) GTEST_SKIP() << test::kNoPillow;
+  struct Written {
+    std::string path;
+    uint16_t bits;
+  };
+  std::vector<Written> files;
+  std::string error;
+  for (const auto& [mode, width, height] : {std::tuple{"RGB", 5, 3}, {"RGB", 7, 2}, {"RGBA", 5, 3}}) {
+    const std::string path = scratch_.Path(std::string("pillow-") + mode + std::to_string(width) + ".dds");
+    ASSERT_TRUE(test::WritePatternWithPillow(path, mode, width, height, "{}", &error)) << error;
+    files.push_back({path, static_cast<uint16_t>(std::string(mode) == "RGB" ? 24 : 32)});
+  }
+  if (test::HaveImageMagick()) {
+    const std::string png = scratch_.Path("pattern.png");
+    ASSERT_TRUE(test::WritePatternWithPillow(png, "RGB", 5, 3, "{}", &error)) << error;
+    const std::string path = scratch_.Path("magick-rgb5.dds");
+    ASSERT_TRUE(test::RunConvert({png, "-define", "dds:compression=none", "-define", "dds:mipmaps=0", path}, &error))
+        << error;
+    files.push_back({path, 24});
+  }
+  for (const Written& file : files) {
+    SCOPED_TRACE(file.path);
+    auto bytes = ReadBytes(file.path);
+    ASSERT_GE(bytes.size(), 128u);
+    ASSERT_NE(LoadU32le(bytes, 8) & 0x8, 0u) << "the writer gives a pitch";
+    const auto expected = test::ReadWithPillow(file.path, &error);
+    ASSERT_TRUE(expected) << error;
+    for (const bool withPitch : {true, false}) {
+      if (!withPitch) StoreU32le(&bytes[8], LoadU32le(bytes, 8) & ~0x8u);
+      const Decoded d = Decode(bytes);
+      ASSERT_EQ(d.result, 1) << "pitch flag " << withPitch << ": " << d.failure.ToString();
+      EXPECT_EQ(d.header.bmiHeader.biBitCount, file.bits);
+      EXPECT_TRUE(test::SamePixels(*expected, test::FrameToRgba(d.header, d.pixels.get()), test::Compare::Rgba))
+          << "pitch flag " << withPitch;
+    }
+  }
+}
+
+// 16-bit surfaces of an odd width: 6-byte rows in the file, 8-byte rows in
+// the frame. ImageMagick reads both layouts; the frame keeps 5 bits a
+// channel.
+TEST_F(CodecDds, OddWidth16BitSurfacesDecodeAsImageMagickReadsThem) {
+  if (!test::HaveImageMagick()) GTEST_SKIP() << test::kNoImageMagick;
+  const uint16_t pixels[] = {0xF800, 0x07E0, 0x001F, 0xFFFF, 0x0000, 0x1234, 0x8421, 0x7BEF, 0xA5A5};
+  std::vector<uint8_t> data(sizeof pixels);
+  for (size_t i = 0; i < 9; ++i) StoreU16le(&data[2 * i], pixels[i]);
+  const DdsLayout layouts[] = {Uncompressed(16, 0xF800, 0x7E0, 0x1F, 0, 3, 3),
+                               Uncompressed(16, 0x7C00, 0x3E0, 0x1F, 0x8000, 3, 3)};
+  for (const DdsLayout& layout : layouts) {
+    const auto bytes = DdsFile(layout, data);
+    const std::string path = Write("rgb16-" + std::to_string(layout.green) + ".dds", bytes);
+    SCOPED_TRACE(path);
+    std::string error;
+    const auto expected = test::ReadWithImageMagick(path, &error);
+    ASSERT_TRUE(expected) << error;
+    const Decoded d = Decode(bytes);
+    ASSERT_EQ(d.result, 1) << d.failure.ToString();
+    EXPECT_EQ(d.header.bmiHeader.biBitCount, 16);
+    EXPECT_EQ(d.header.bmiHeader.biSizeImage, 8u * 3u);
+    EXPECT_TRUE(test::SamePixels(*expected, test::FrameToRgba(d.header, d.pixels.get()), test::Compare::Rgb, 5));
   }
 }
 
@@ -401,6 +489,7 @@ TEST_F(CodecDds, MalformedFilesFail) {
   };
   const DdsLayout good = Compressed("DXT5", 8, 8);
   const DdsLayout rgb = Uncompressed(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, 4, 4);
+  const DdsLayout rgb24 = Uncompressed(24, 0xFF0000, 0xFF00, 0xFF, 0, 5, 4);  // 15-byte rows, 60 bytes
   struct Bad {
     const char* why;
     DdsLayout layout;
@@ -425,6 +514,11 @@ TEST_F(CodecDds, MalformedFilesFail) {
       {"16-bit 4-4-4-4", Uncompressed(16, 0xF00, 0xF0, 0xF, 0xF000, 4, 4), 64},
       {"8-bit", Uncompressed(8, 0xE0, 0x1C, 0x3, 0, 4, 4), 64},
       {"pitch not the stride", with(rgb, [](DdsLayout& s) { s.flags |= 0x8; s.pitchOrLinearSize = 20; }), 64},
+      {"24-bit pitch neither the row size nor the stride",
+       with(rgb24, [](DdsLayout& s) { s.flags |= 0x8; s.pitchOrLinearSize = 17; }), 68},
+      {"24-bit linear size of neither row form",
+       with(rgb24, [](DdsLayout& s) { s.flags |= 0x80000; s.pitchOrLinearSize = 62; }), 68},
+      {"24-bit unpadded data short by one byte", rgb24, 59},
       {"RGB linear size wrong", with(rgb, [](DdsLayout& s) { s.flags |= 0x80000; s.pitchOrLinearSize = 60; }), 64},
       {"RGB data short by one byte", rgb, 63},
   };
@@ -442,7 +536,7 @@ TEST_F(CodecDds, MalformedFilesFail) {
 TEST_F(CodecDds, TruncatedFilesFail) {
   const DdsLayout rgb = Uncompressed(24, 0xFF0000, 0xFF00, 0xFF, 0, 5, 3);
   for (const DdsLayout& layout : {Compressed("DXT1", 8, 8), Compressed("DXT5", 12, 4), rgb}) {
-    const size_t dataBytes = layout.pixelFlags & 0x40 ? 48 : layout.pitchOrLinearSize;
+    const size_t dataBytes = layout.pixelFlags & 0x40 ? 45 : layout.pitchOrLinearSize;  // 24-bit: unpadded rows
     const auto dds = DdsFile(layout, RandomBytes(dataBytes, 4));
     ASSERT_EQ(Decode(dds).result, 1);
     for (size_t cut : {size_t{0}, size_t{3}, size_t{4}, size_t{80}, size_t{127}, size_t{128}, dds.size() / 2 + 64,

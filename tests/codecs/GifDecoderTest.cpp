@@ -16,6 +16,7 @@
 #include "core/ByteReader.h"
 #include "core/Diagnostics.h"
 #include "file/MemoryFile.h"
+#include "picture/DecoderCall.h"
 #include "platform/Process.h"
 #include "platform/ScratchFolder.h"
 
@@ -226,11 +227,10 @@ Decoded Decode(const std::vector<uint8_t>& bytes, int32_t frame = 0, bool header
   Decoded d;
   d.record.headerOnly = headerOnly;
   DecodedPixels pixels;
-  ClearFailure();
-  d.result = DecodeGif(file, prefix, static_cast<uint32_t>(std::min(size, bytes.size())), pixels, d.header, frame,
-                       &d.frameCount, &d.record);
+  const auto length = static_cast<uint32_t>(std::min(size, bytes.size()));
+  d.result = CallDecoder(DecodeGif, kFormatGif, file, prefix, length, pixels, d.header, frame, &d.frameCount,
+                         &d.record, d.failure);
   d.pixels = std::move(pixels.buffer);
-  d.failure = LastFailure();
   return d;
 }
 

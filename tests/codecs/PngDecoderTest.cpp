@@ -15,6 +15,7 @@
 #include "core/ByteReader.h"
 #include "core/Diagnostics.h"
 #include "file/MemoryFile.h"
+#include "picture/DecoderCall.h"
 #include "platform/Process.h"
 #include "platform/ScratchFolder.h"
 
@@ -219,11 +220,9 @@ Decoded Decode(const std::vector<uint8_t>& bytes, int32_t frame = 0, bool header
   FrameRecord record;
   record.headerOnly = headerOnly;
   DecodedPixels pixels;
-  ClearFailure();
-  d.result = DecodePng(file, 7, static_cast<uint32_t>(std::min(size, bytes.size())), pixels, d.header, frame,
-                       &d.frameCount, &record);
+  d.result = CallDecoder(DecodePng, kFormatPng, file, 7, static_cast<uint32_t>(std::min(size, bytes.size())), pixels,
+                         d.header, frame, &d.frameCount, &record, d.failure);
   d.pixels = std::move(pixels.buffer);
-  d.failure = LastFailure();
   return d;
 }
 

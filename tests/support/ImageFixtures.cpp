@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "file/MemoryFile.h"
+#include "picture/DecoderCall.h"
 #include "platform/FileSystemOps.h"
 #include "platform/NativeFile.h"
 #include "platform/Process.h"
@@ -214,17 +215,24 @@ RgbaImage FrameToRgba(const FrameHeader& header, const uint8_t* pixels) {
 
 RgbaImage FrameToRgba(const DecodeResult& decoded) { return FrameToRgba(decoded.header, decoded.pixels.get()); }
 
+int32_t FormatIdOf(DecoderFn decoder) {
+  int32_t count = 0;
+  const CodecRow* rows = CodecRows(count);
+  for (int32_t i = 0; i < count; ++i) {
+    if (rows[i].decoder == decoder) return rows[i].formatId;
+  }
+  return kFormatUnknown;
+}
+
 DecodeResult DecodeBytes(DecoderFn decoder, std::span<const uint8_t> bytes, bool headerOnly, int32_t frame) {
   DecodeResult decoded;
   CReadOnlyMemoryFile file(bytes.data(), static_cast<uint32_t>(bytes.size()), false);
   FrameRecord record;
   record.headerOnly = headerOnly;
   DecodedPixels pixels;
-  ClearFailure();
-  decoded.result = decoder(file, 0, static_cast<uint32_t>(bytes.size()), pixels, decoded.header, frame,
-                           &decoded.frameCount, &record);
+  decoded.result = CallDecoder(decoder, FormatIdOf(decoder), file, 0, static_cast<uint32_t>(bytes.size()), pixels,
+                               decoded.header, frame, &decoded.frameCount, &record, decoded.failure);
   decoded.pixels = std::move(pixels.buffer);
-  if (decoded.result == 0) decoded.failure = LastFailure();
   return decoded;
 }
 

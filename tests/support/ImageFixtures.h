@@ -74,8 +74,10 @@ std::optional<RgbaImage> ReadWithImageMagick(const std::string& path, std::strin
 // 32-bit B,G,R,A reordered, bottom-up rows turned over.
 RgbaImage FrameToRgba(const FrameHeader& header, const uint8_t* pixels);
 
-// One call of a decoder over bytes in memory (a read-only memory file), the
-// failure record cleared first.
+// One call of a decoder over bytes in memory (a read-only memory file),
+// through CallDecoder as the picture model calls decoders: exceptions become
+// failures named after the decoder's codec row, whose reason lands in
+// `failure`.
 struct DecodeResult {
   int result = 0;
   FrameHeader header;
@@ -86,6 +88,9 @@ struct DecodeResult {
 DecodeResult DecodeBytes(DecoderFn decoder, std::span<const uint8_t> bytes, bool headerOnly = false,
                          int32_t frame = 0);
 RgbaImage FrameToRgba(const DecodeResult& decoded);
+
+// The format id of the codec row that holds `decoder`, or kFormatUnknown.
+int32_t FormatIdOf(DecoderFn decoder);
 
 // What SamePixels compares: colour only, or colour and alpha. With
 // `topBits` below 8 only the highest bits of each channel count (for
