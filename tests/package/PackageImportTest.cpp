@@ -611,6 +611,7 @@ TEST_F(PackageImport, AnImageFileChangedSinceItsImportIsRefusedAtSave) {
     EXPECT_FALSE(source.ApplyImports());
     ExpectRefused(source, kPicImportReadFailed, path);
     EXPECT_STREQ(source.GetErrorText(), "读取导入图片失败");
+    ASSERT_EQ(source.pendingImports.size(), 1u);
     EXPECT_EQ(source.pendingImports.front().path, path);
     // Imported again as it is now, it saves.
     ASSERT_TRUE(source.AddImport(path.c_str(), 0, 0)) << source.GetErrorText();
