@@ -18,7 +18,10 @@ const char* SaveFailure(SaveStatus status) {
     case SaveStatus::BadReplacement:
       return "the replacement file is missing, changed, unreadable or too large";
     case SaveStatus::Refused:
-      return "the package's directory cannot be laid out anew (entries overlap or end past the file)";
+      return "the package's directory cannot be laid out anew (entries overlap, end past the file, or would "
+             "move beyond the offsets it can record)";
+    case SaveStatus::Unsupported:
+      return "packages of this kind cannot record a replaced entry in their directory";
     case SaveStatus::Failed:
       return "the package could not be rewritten";
     case SaveStatus::Saved:

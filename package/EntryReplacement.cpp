@@ -6,6 +6,7 @@
 
 #include "core/Diagnostics.h"
 #include "core/Limits.h"
+#include "file/FileRead.h"
 #include "file/FileSystem.h"
 #include "package/PackageWorkingCopy.h"
 #include "package/Relayout.h"
@@ -66,7 +67,7 @@ bool ReplaceEntryData(CFileBase& reader, uint32_t index, const std::string& path
     auto buffer = std::make_unique_for_overwrite<uint8_t[]>(bufferSize);
     for (uint64_t done = 0; done < size;) {
       auto piece = static_cast<uint32_t>(std::min<uint64_t>(size - done, bufferSize));
-      if (!source->SeekBegin64(static_cast<int64_t>(done)) || !source->ReadExact(buffer.get(), piece)) {
+      if (!TryReadExactAt(*source, done, buffer.get(), piece)) {
         ReportFailure(kFormat, "replacement file read came back short");
         return false;
       }
@@ -115,7 +116,26 @@ SaveStatus RelayoutThroughWorkingCopy(CFileBase& reader, const std::vector<Entry
   PackageWorkingCopy copy(reader);
   if (!copy.Begin()) return SaveStatus::Failed;
   copy.MarkDirectoryChanging();
-  if (!RelayoutPackage(reader, changes) || (writeNewBytes && !writeNewBytes(reader))) {
+  switch (LayOutPackage(reader, changes)) {
+    case RelayoutOutcome::Done:
+      break;
+    case RelayoutOutcome::Refused:
+      copy.Abandon();
+      return SaveStatus::Refused;
+    case RelayoutOutcome::NoDirectoryWriter:
+      copy.Abandon();
+      return SaveStatus::Unsupported;
+    case RelayoutOutcome::NothingLaidOut:
+      ReportFailure(kFormat, "no replacement names an entry the package lays out");
+      copy.Abandon();
+      return SaveStatus::Failed;
+    case RelayoutOutcome::None:
+    case RelayoutOutcome::Unverified:
+    case RelayoutOutcome::Failed:
+      copy.Abandon();
+      return SaveStatus::Failed;
+  }
+  if (writeNewBytes && !writeNewBytes(reader)) {
     copy.Abandon();
     return SaveStatus::Failed;
   }

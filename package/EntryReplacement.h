@@ -36,15 +36,20 @@ enum class SaveStatus : uint8_t {
   Saved,           // the package now holds the replacements
   NothingToSave,   // no replacement given
   BadReplacement,  // a file is missing, changed, unreadable or 4 GiB or larger, or an entry is unknown
-  Refused,         // the directory cannot be laid out (entries overlap or end past the file)
-  Failed,          // the working copy could not be made, written or committed
+  Refused,         // the directory cannot be laid out (entries overlap, end past the file, or an
+                   // entry would move beyond the offsets the directory can record)
+  Unsupported,     // the package's reader cannot record replaced entries in its directory
+  Failed,          // the working copy could not be made, written, verified or committed
 };
 
 // Lays the package out anew for `changes` and lets `writeNewBytes` write
 // the changed entries' bytes at their new offsets (EntryOffset after the
 // relayout), all on a working copy that replaces the package only when the
-// relayout, the directory rewrite and `writeNewBytes` all succeeded. The
-// import of frames into a package saves through this as well.
+// relayout, the directory rewrite and its verification (Relayout.h) and
+// `writeNewBytes` all succeeded. A change list that names no entry the
+// relayout lays out saves nothing (Failed). The import of frames into a
+// package saves through the same working copy and relayout
+// (CGamePic::SaveImportsThroughWorkingCopy).
 SaveStatus RelayoutThroughWorkingCopy(CFileBase& reader, const std::vector<EntryChange>& changes,
                                       const std::function<bool(CFileBase&)>& writeNewBytes);
 

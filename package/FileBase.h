@@ -87,6 +87,10 @@ class CFileBase {
   virtual bool CommitLayout(const std::vector<EntryChange>& changes, const std::vector<uint64_t>& newOffsets,
                             const std::vector<uint32_t>& newStoredSizes, const std::vector<uint32_t>& newUnpackedSizes,
                             uint32_t count, int64_t sizeChange);
+  // The largest entry offset the package's directory can record; a
+  // relayout that would move an entry beyond it is refused. Directories
+  // hold 32-bit offsets unless a reader says otherwise.
+  virtual uint64_t GetMaxEntryOffset() { return UINT32_MAX; }
 
   bool IsOpen() const { return file != nullptr; }
 

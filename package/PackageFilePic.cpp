@@ -1,10 +1,13 @@
 #include "package/PackageFilePic.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
+#include <span>
 
-#include "package/EntryReplacement.h"
+#include "core/ByteReader.h"
+#include "package/Relayout.h"
 #include "picture/CodecTable.h"
 #include "picture/ShpInfo.h"
 #include "platform/PathResolver.h"
@@ -120,15 +123,6 @@ namespace {
 
 using ShpInfo = CImage_Odin_SHP::SHPInfo;
 
-uint32_t ReadWord(const uint8_t* bytes, uint32_t offset) {
-  return uint32_t(bytes[offset]) | uint32_t(bytes[offset + 1]) << 8 | uint32_t(bytes[offset + 2]) << 16 |
-         uint32_t(bytes[offset + 3]) << 24;
-}
-
-void WriteWord(uint8_t* bytes, uint32_t offset, uint32_t value) {
-  for (uint32_t i = 0; i < 4; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 }  // namespace
 
 uint32_t CPackageFilePic::LargestShpSize(int32_t width, int32_t height) {
@@ -142,10 +136,25 @@ bool CPackageFilePic::ImportsRawFile(const ImportEntry& entry) {
   return FormatOfPicture(static_cast<uint32_t>(entry.picture)) == kFormatShp && entry.formatId == kFormatShp;
 }
 
+bool CPackageFilePic::StoresRawRows(uint32_t) { return false; }
+
 bool CPackageFilePic::CheckImport(const FrameHeader& image, const ImportEntry& entry) {
-  if (FormatOfPicture(static_cast<uint32_t>(entry.picture)) == kFormatShp && !frameRecord.extra) {
-    Fail(kPicImportNotSupported, "an SHP entry can only be replaced after it was shown with its header");
+  const auto picture = static_cast<uint32_t>(entry.picture);
+  if (FormatOfPicture(picture) == kFormatShp) {
+    if (!frameRecord.extra) {
+      Fail(kPicImportNotSupported, "an SHP entry can only be replaced after it was shown with its header");
+      return false;
+    }
+  } else if (!StoresRawRows(picture)) {
+    Fail(kPicImportNotSupported, "entries of this kind keep their pictures in a form an import cannot write");
     return false;
+  } else {
+    const uint32_t index = EntryOfPicture(picture);
+    if (!reader || index == kNoEntry || reader->EntryCompressed(index) ||
+        reader->EntryCipherMode(index) != kCipherNone) {
+      Fail(kPicImportNotSupported, "a packed or enciphered entry cannot take raw pixel rows");
+      return false;
+    }
   }
   return CGamePic::CheckImport(image, entry);
 }
@@ -157,14 +166,15 @@ bool CPackageFilePic::PrepareImport(PixelBuffer& pixels, FrameHeader& image, con
     const auto* stored = dynamic_cast<const ShpInfo*>(entry.extra.get());
     if (stored != nullptr && pixels && image.bmiHeader.biSizeImage >= CImage_Odin_SHP::kHeaderSize) {
       uint8_t* file = pixels.get();
+      const std::span<const uint8_t> fileHeader(file, CImage_Odin_SHP::kHeaderSize);
       for (uint32_t offset : {CImage_Odin_SHP::kOffsetWordA, CImage_Odin_SHP::kOffsetWordB,
                               CImage_Odin_SHP::kOffsetPixelKind}) {
-        WriteWord(file, offset, stored->Word(offset));
+        StoreU32le(file + offset, stored->Word(offset));
       }
-      if (ReadWord(file, CImage_Odin_SHP::kOffsetWidth) == stored->Word(CImage_Odin_SHP::kOffsetWidth) &&
-          ReadWord(file, CImage_Odin_SHP::kOffsetHeight) == stored->Word(CImage_Odin_SHP::kOffsetHeight)) {
-        WriteWord(file, CImage_Odin_SHP::kOffsetX, stored->Word(CImage_Odin_SHP::kOffsetX));
-        WriteWord(file, CImage_Odin_SHP::kOffsetY, stored->Word(CImage_Odin_SHP::kOffsetY));
+      if (LoadU32le(fileHeader, CImage_Odin_SHP::kOffsetWidth) == stored->Word(CImage_Odin_SHP::kOffsetWidth) &&
+          LoadU32le(fileHeader, CImage_Odin_SHP::kOffsetHeight) == stored->Word(CImage_Odin_SHP::kOffsetHeight)) {
+        StoreU32le(file + CImage_Odin_SHP::kOffsetX, stored->Word(CImage_Odin_SHP::kOffsetX));
+        StoreU32le(file + CImage_Odin_SHP::kOffsetY, stored->Word(CImage_Odin_SHP::kOffsetY));
       }
     }
     return true;
@@ -178,9 +188,16 @@ bool CPackageFilePic::PrepareImport(PixelBuffer& pixels, FrameHeader& image, con
 
 bool CPackageFilePic::WriteImport(const uint8_t* pixels, const FrameHeader& image, const ImportEntry& entry) {
   const auto picture = static_cast<uint32_t>(entry.picture);
-  if (FormatOfPicture(picture) != kFormatShp || ImportsRawFile(entry)) {
+  if (FormatOfPicture(picture) != kFormatShp) {
+    // Checked again here: an import queued by any other way must not put
+    // raw pixels over a picture stored in another form either.
+    if (!StoresRawRows(picture)) {
+      Fail(kPicImportNotSupported, "entries of this kind keep their pictures in a form an import cannot write");
+      return false;
+    }
     return CGamePic::WriteImport(pixels, image, entry);
   }
+  if (ImportsRawFile(entry)) return CGamePic::WriteImport(pixels, image, entry);
   const uint16_t bits = image.bmiHeader.biBitCount;
   if (bits != 16 && bits != 24) {
     Fail(kPicImportDepth, "an SHP entry takes 16- or 24-bit images only");
@@ -244,21 +261,14 @@ std::vector<EntryChange> CPackageFilePic::PendingImportChanges() const {
   return changes;
 }
 
-bool CPackageFilePic::SaveImports() {
+bool CPackageFilePic::CommitImports() {
   if (!reader) {
     Fail(kPicUnknownError, "no package is open");
     return false;
   }
-  Fail(kPicOk);
-  const SaveStatus status = RelayoutThroughWorkingCopy(
-      *reader, PendingImportChanges(), [this](CFileBase&) { return WritePendingImports(false); });
-  if (status != SaveStatus::Saved) {
-    // A failed frame write has set its own code; otherwise say why.
-    if (errorCode == kPicOk) Fail(kPicUnknownError, "the package could not be rewritten; it was left as it was");
-    return false;
-  }
-  pendingImports.clear();
-  return true;
+  return RelayoutPackage(*reader, PendingImportChanges());
 }
+
+bool CPackageFilePic::SaveImports() { return SaveImportsThroughWorkingCopy(); }
 
 }  // namespace zentrova

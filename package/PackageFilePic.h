@@ -8,13 +8,20 @@
 // Formats with their own endings override GetFormatIdByName.
 //
 // Replacing entries: sources that allow import (SupportsImport stays false
-// here) write an imported frame over the entry's data. SHP entries (format
-// 18) are special, because an SHP sprite can be re-encoded at any size: an
-// imported SHP file is stored as it is (keeping words of the stored
-// header), any other 16- or 24-bit image is encoded as SHP into room for
-// its largest encoding, 36 + 2 x height x (width + 5) bytes. The save moves
-// the other entries to make room (relayout) on a working copy of the
-// package that replaces it only when every frame was written.
+// here) write an imported frame over the entry's data. Only two kinds of
+// entry can take one. SHP entries (format 18), because an SHP sprite can
+// be re-encoded at any size: an imported SHP file is stored as it is
+// (keeping words of the stored header), any other 16- or 24-bit image is
+// encoded as SHP into room for its largest encoding, 36 + 2 x height x
+// (width + 5) bytes. And entries whose stored form is raw pixel rows
+// (StoresRawRows; none in this class), which take the rows as they are.
+// Any other entry (BMP, PNG, JPEG, PCX, TGA, EWSP, ...) is refused with 36:
+// its stored form is not what the base writer would put there.
+//
+// The save (SaveImportsThroughWorkingCopy) runs on a working copy of the
+// package: CommitImports moves the other entries to make room (relayout)
+// and the reader rewrites its directory, which is verified; the copy
+// replaces the package only when every frame was written.
 #pragma once
 
 #include <cstdint>
@@ -47,8 +54,13 @@ class CPackageFilePic : public CGamePic {
   uint32_t GetFrameDataSize(uint32_t picture, int32_t frame) override;
 
   bool ImportsRawFile(const ImportEntry& entry) override;
+  // 36 for an entry that is neither SHP nor raw rows, for raw rows in a
+  // packed or enciphered entry, and for an SHP entry not decoded with its
+  // header; then the base rule.
   bool CheckImport(const FrameHeader& image, const ImportEntry& entry) override;
   bool PrepareImport(PixelBuffer& pixels, FrameHeader& header, const ImportEntry& entry) override;
+  // Refuses (36) an entry that is neither SHP nor raw rows, whatever was
+  // queued; SHP entries get the SHP encoder, raw rows the base writer.
   bool WriteImport(const uint8_t* pixels, const FrameHeader& header, const ImportEntry& entry) override;
   bool IsDepthCompatible(uint16_t currentBits, uint16_t importedBits, const ImportEntry& entry) override;
   bool RequiresSameSize(uint32_t picture, int32_t frame) override;
@@ -57,13 +69,18 @@ class CPackageFilePic : public CGamePic {
   // The change list of the pending imports (entry, new stored and unpacked
   // size), in list order.
   std::vector<EntryChange> PendingImportChanges() const;
-  // Relayout for the pending imports' sizes and every frame written, all on
-  // a working copy of the package; the package file changes only when all
-  // of it succeeded, and then the pending list is emptied.
+  // Lays the package out anew for PendingImportChanges (RelayoutPackage).
+  // A family may override it; the save calls whichever the class has.
+  bool CommitImports() override;
+  // SaveImportsThroughWorkingCopy: all or nothing on a working copy.
   bool SaveImports() override;
 
   // Format id of an entry name; 151 leaves the entry out. Null gives 151.
   virtual int32_t GetFormatIdByName(const char* name);
+  // Whether the picture's entry stores its frame as bare pixel rows, the
+  // form the base WriteImport writes. False here: every format this class
+  // names has a header or a coding of its own.
+  virtual bool StoresRawRows(uint32_t picture);
 
   // Reader entry index of picture i, or kNoEntry past the last picture.
   uint32_t EntryOfPicture(uint32_t picture) const;

@@ -7,6 +7,8 @@
 #include "codecs/Sniff.h"
 #include "core/Diagnostics.h"
 #include "core/Limits.h"
+#include "file/FileRead.h"
+#include "package/Relayout.h"
 #include "picture/CodecTable.h"
 
 namespace zentrova {
@@ -80,9 +82,7 @@ PixelBuffer CPackageFilePicSpe::LoadPicture(uint32_t picture, int32_t frame) {
     ClearFailure();
     data = ReadEntryToMemory(*reader, entry, limits::kMaxDecodedEntry);
     if (!data) {
-      // The reader tells "too large" apart only in its failure text.
-      const bool tooLarge = LastFailure().what.find("too large") != std::string::npos;
-      Fail(tooLarge ? kPicTooLarge : kPicReadFailed);
+      Fail(data.tooLarge ? kPicTooLarge : kPicReadFailed);
       errorDetail = LastFailure();
       if (errorDetail.empty()) errorDetail.what = "the entry could not be read";
       return nullptr;
@@ -98,8 +98,7 @@ PixelBuffer CPackageFilePicSpe::LoadPicture(uint32_t picture, int32_t frame) {
       return nullptr;
     }
     head.resize(probeLength);
-    if (probeLength != 0 &&
-        (!file->SeekBegin64(static_cast<int64_t>(offset)) || !file->ReadExact(head.data(), probeLength))) {
+    if (probeLength != 0 && !TryReadExactAt(*file, offset, head.data(), probeLength)) {
       Fail(kPicReadFailed, "the entry's first bytes could not be read");
       return nullptr;
     }
@@ -120,5 +119,44 @@ PixelBuffer CPackageFilePicSpe::LoadPicture(uint32_t picture, int32_t frame) {
   if (data) return DecodeBuffer(std::move(data.data), data.length, id, frame, &frameCount, palette);
   return DecodeEntry(id, storedSize, offset, frame, &frameCount, palette);
 }
+
+bool CPackageFilePicSpe::StoresRawRows(uint32_t) { return false; }
+
+bool CPackageFilePicSpe::CheckImport(const FrameHeader& image, const ImportEntry& entry) {
+  const auto picture = static_cast<uint32_t>(entry.picture);
+  if (!StoresRawRows(picture)) {
+    Fail(kPicImportNotSupported, "entries of this kind keep their pictures in a form an import cannot write");
+    return false;
+  }
+  if (!reader || picture >= reader->GetEntryCount() || reader->EntryCompressed(picture) ||
+      reader->EntryCipherMode(picture) != kCipherNone) {
+    Fail(kPicImportNotSupported, "a packed or enciphered entry cannot take raw pixel rows");
+    return false;
+  }
+  return CGamePic::CheckImport(image, entry);
+}
+
+bool CPackageFilePicSpe::WriteImport(const uint8_t* pixels, const FrameHeader& image, const ImportEntry& entry) {
+  if (!StoresRawRows(static_cast<uint32_t>(entry.picture))) {
+    Fail(kPicImportNotSupported, "entries of this kind keep their pictures in a form an import cannot write");
+    return false;
+  }
+  return CGamePic::WriteImport(pixels, image, entry);
+}
+
+bool CPackageFilePicSpe::CommitImports() {
+  if (!reader) {
+    Fail(kPicUnknownError, "no package is open");
+    return false;
+  }
+  std::vector<EntryChange> changes;
+  for (const ImportEntry& import : pendingImports) {
+    changes.push_back({static_cast<uint32_t>(import.picture), static_cast<uint32_t>(std::max(import.storedSize, 0)),
+                       static_cast<uint32_t>(std::max(import.size, 0))});
+  }
+  return RelayoutPackage(*reader, changes);
+}
+
+bool CPackageFilePicSpe::SaveImports() { return SaveImportsThroughWorkingCopy(); }
 
 }  // namespace zentrova

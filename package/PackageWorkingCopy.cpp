@@ -1,8 +1,10 @@
 #include "package/PackageWorkingCopy.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "core/Diagnostics.h"
 #include "file/FileSystem.h"
@@ -19,6 +21,10 @@ CFileSystem& FileSystemOf(CFileBase& reader) {
   return reader.fileSystem != nullptr ? *reader.fileSystem : DefaultFileSystem();
 }
 
+// The working copies active on this thread. A save runs on one thread
+// from Begin to Commit or Abandon, so no other thread needs to see them.
+thread_local std::vector<PackageWorkingCopy*> activeCopies;
+
 // Opens for writing where possible (a later save needs it), else for reading.
 std::unique_ptr<CAbstractFile> OpenAgain(CFileSystem& system, const std::string& name) {
   std::unique_ptr<CAbstractFile> file = system.OpenFile(name.c_str(), FSO_READWRITE);
@@ -32,6 +38,22 @@ PackageWorkingCopy::PackageWorkingCopy(CFileBase& reader) : reader_(reader) {}
 
 PackageWorkingCopy::~PackageWorkingCopy() {
   if (active_) Abandon();
+  Unregister();
+}
+
+PackageWorkingCopy* PackageWorkingCopy::ActiveFor(const CFileBase& reader) {
+  for (auto it = activeCopies.rbegin(); it != activeCopies.rend(); ++it) {
+    if (&(*it)->reader_ == &reader && (*it)->active_) return *it;
+  }
+  return nullptr;
+}
+
+void PackageWorkingCopy::Register() {
+  if (std::find(activeCopies.begin(), activeCopies.end(), this) == activeCopies.end()) activeCopies.push_back(this);
+}
+
+void PackageWorkingCopy::Unregister() {
+  activeCopies.erase(std::remove(activeCopies.begin(), activeCopies.end(), this), activeCopies.end());
 }
 
 bool PackageWorkingCopy::Begin() {
@@ -60,11 +82,25 @@ bool PackageWorkingCopy::Begin() {
     return false;
   }
   // Anything asking the reader for its file's name still sees the package's.
-  copy->info = reader_.file->info->Clone();
+  originalInfo_ = reader_.file->info->Clone();
+  copy->info = originalInfo_->Clone();
   original_ = std::move(reader_.file);
   reader_.file = std::move(copy);
   active_ = true;
   directoryChanging_ = false;
+  relayout_ = RelayoutOutcome::None;
+  Register();
+  return true;
+}
+
+bool PackageWorkingCopy::ReopenReader() {
+  if (!active_) return false;
+  directoryChanging_ = true;
+  if (!reader_.Open(copyPath_.c_str(), FSO_READWRITE)) {
+    ReportFailure(kFormat, "the reader cannot open the rewritten package");
+    return false;
+  }
+  if (originalInfo_ != nullptr) reader_.file->info = originalInfo_->Clone();
   return true;
 }
 
@@ -81,6 +117,7 @@ void PackageWorkingCopy::RestoreReader() {
 void PackageWorkingCopy::Abandon() {
   if (!active_) return;
   active_ = false;
+  Unregister();
   reader_.file.reset();  // closes the copy
   platform::RemoveFile(copyPath_);
   RestoreReader();
@@ -88,6 +125,7 @@ void PackageWorkingCopy::Abandon() {
 
 bool PackageWorkingCopy::Commit() {
   if (!active_) return false;
+  Unregister();
   reader_.file.reset();  // closes the copy before it is flushed and renamed
   std::error_code error;
   if (!platform::SyncFile(copyPath_, error)) {

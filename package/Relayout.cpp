@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <string>
+#include <typeinfo>
 #include <unordered_set>
 
 #include "core/Diagnostics.h"
 #include "core/Limits.h"
+#include "file/FileRead.h"
+#include "file/MemoryFile.h"
 
 namespace zentrova {
 namespace {
@@ -34,7 +38,7 @@ std::vector<EntryChange> LastChangePerEntry(const std::vector<EntryChange>& chan
 }
 
 bool Transfer(CAbstractFile& file, uint8_t* buffer, uint64_t from, uint64_t to, uint32_t length) {
-  if (!file.SeekBegin64(static_cast<int64_t>(from)) || !file.ReadExact(buffer, length)) {
+  if (!TryReadExactAt(file, from, buffer, length)) {
     ReportFailureAt(kFormat, from, "cannot read data to move");
     return false;
   }
@@ -70,23 +74,37 @@ std::optional<RelayoutPlan> PlanRelayout(CFileBase& reader, const std::vector<En
   std::stable_sort(records.begin(), records.end(), [](const LayoutRecord& a, const LayoutRecord& b) {
     return a.offset != b.offset ? a.offset < b.offset : a.storedSize < b.storedSize;
   });
-  for (size_t k = 0; k < records.size(); ++k) {
-    // The directory is untrusted: entries sharing bytes cannot be moved
-    // apart, and one ending past the file cannot be moved at all.
-    std::optional<uint64_t> end = limits::CheckedAdd(records[k].offset, records[k].storedSize);
-    uint64_t limit = k + 1 < records.size() ? records[k + 1].offset : plan.oldFileSize;
-    if (!end || *end > limit) {
-      ReportFailureAt(kFormat, records[k].offset,
-                      k + 1 < records.size() ? "entries overlap" : "entry ends beyond the file");
-      return std::nullopt;
-    }
-  }
 
   std::vector<uint32_t> positionOf(count, kNoPosition);
   for (size_t k = 0; k < records.size(); ++k) positionOf[records[k].entry] = static_cast<uint32_t>(k);
   for (const EntryChange& change : LastChangePerEntry(changes)) {
     if (change.entry < count && positionOf[change.entry] != kNoPosition) plan.changes.push_back(change);
   }
+  std::vector<bool> changedAt(records.size(), false);
+  for (const EntryChange& change : plan.changes) changedAt[positionOf[change.entry]] = true;
+
+  // The directory is untrusted: entries sharing bytes cannot be moved
+  // apart, and one ending past the file cannot be moved at all. An entry
+  // without bytes that is to stay so shares nothing (formats put empty
+  // entries at offset 0, or anywhere).
+  const LayoutRecord* previous = nullptr;
+  uint64_t previousEnd = 0;
+  for (size_t k = 0; k < records.size(); ++k) {
+    const LayoutRecord& record = records[k];
+    if (record.storedSize == 0 && !changedAt[k]) continue;
+    if (previous != nullptr && previousEnd > record.offset) {
+      ReportFailureAt(kFormat, previous->offset, "entries overlap");
+      return std::nullopt;
+    }
+    std::optional<uint64_t> end = limits::CheckedAdd(record.offset, record.storedSize);
+    if (!end || *end > plan.oldFileSize) {
+      ReportFailureAt(kFormat, record.offset, "entry ends beyond the file");
+      return std::nullopt;
+    }
+    previous = &record;
+    previousEnd = *end;
+  }
+
   std::vector<EntryChange> walk = plan.changes;
   std::sort(walk.begin(), walk.end(), [&](const EntryChange& a, const EntryChange& b) {
     return positionOf[a.entry] < positionOf[b.entry];
@@ -117,6 +135,19 @@ std::optional<RelayoutPlan> PlanRelayout(CFileBase& reader, const std::vector<En
   }
   if (plan.oldFileSize != s && e != s) plan.moves.push_back({s, e, plan.oldFileSize - s});
   plan.sizeChange = delta;
+
+  // An entry moved beyond what the directory can record would be written
+  // there with its offset cut short.
+  const uint64_t maxOffset = reader.GetMaxEntryOffset();
+  for (const LayoutRecord& record : records) {
+    const uint64_t newOffset = plan.offsets[record.entry];
+    if (newOffset != record.offset && newOffset > maxOffset) {
+      ReportFailureAt(kFormat, record.offset,
+                      "entry " + std::to_string(record.entry) + " would move to offset " + std::to_string(newOffset) +
+                          ", beyond what the package's directory can record");
+      return std::nullopt;
+    }
+  }
   return plan;
 }
 
@@ -185,27 +216,167 @@ bool ExecuteMoves(CFileBase& reader, const std::vector<MoveRecord>& moves) {
   return true;
 }
 
-bool RelayoutPackage(CFileBase& reader, const std::vector<EntryChange>& changes) {
+namespace {
+
+// Stands in for the reader's file while CommitLayout runs and counts what
+// it writes: a reader that keeps the base CommitLayout writes nothing.
+struct WriteCount {
+  uint64_t writes = 0;
+  bool destroyed = false;
+};
+
+class WriteCountingFile final : public CAbstractFile64 {
+ public:
+  WriteCountingFile(std::unique_ptr<CAbstractFile> inner, std::shared_ptr<WriteCount> count)
+      : inner_(std::move(inner)), count_(std::move(count)) {
+    owner = inner_->owner;
+    info = std::move(inner_->info);
+  }
+  ~WriteCountingFile() override { count_->destroyed = true; }
+
+  uint32_t Read(void* buffer, uint32_t count) override { return inner_->Read(buffer, count); }
+  uint32_t Write(const void* buffer, uint32_t count) override {
+    if (count != 0) ++count_->writes;
+    return inner_->Write(buffer, count);
+  }
+  bool SeekBegin64(int64_t distance) override { return inner_->SeekBegin64(distance); }
+  bool SeekCurrent64(int64_t distance) override { return inner_->SeekCurrent64(distance); }
+  bool SeekEnd64(int64_t distance) override { return inner_->SeekEnd64(distance); }
+  uint64_t GetPosition64() override { return inner_->GetPosition64(); }
+  uint64_t GetSize64() override { return inner_->GetSize64(); }
+  bool SetSize64(uint64_t size) override {
+    ++count_->writes;
+    return inner_->SetSize64(size);
+  }
+
+  std::unique_ptr<CAbstractFile> Release() {
+    inner_->info = std::move(info);
+    return std::move(inner_);
+  }
+
+ private:
+  std::unique_ptr<CAbstractFile> inner_;
+  std::shared_ptr<WriteCount> count_;
+};
+
+// CommitLayout with the writes it makes counted. The reader's own file is
+// back in place afterwards, also when CommitLayout throws (a reader that
+// replaced its file meanwhile counts as having written).
+bool CommitCounted(CFileBase& reader, const RelayoutPlan& plan, uint64_t& writes) {
+  auto count = std::make_shared<WriteCount>();
+  auto counting = std::make_unique<WriteCountingFile>(std::move(reader.file), count);
+  WriteCountingFile* stand = counting.get();
+  reader.file = std::move(counting);
+  auto restore = [&] {
+    if (!count->destroyed && reader.file.get() == stand) {
+      reader.file = stand->Release();
+    } else {
+      ++count->writes;
+    }
+  };
+  bool committed = false;
+  try {
+    committed = reader.CommitLayout(plan.changes, plan.offsets, plan.storedSizes, plan.unpackedSizes,
+                                    static_cast<uint32_t>(plan.offsets.size()), plan.sizeChange);
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+  writes = count->writes;
+  return committed && reader.IsOpen();
+}
+
+// The reader's directory, as just parsed from the rewritten copy, against
+// the plan. An entry of stored size 0 may sit at any offset (readers put
+// empty entries at 0). A changed entry must read back as the bytes written
+// into it: neither packed nor enciphered.
+bool DirectoryMatchesPlan(CFileBase& reader, const RelayoutPlan& plan) {
+  const uint32_t count = reader.GetEntryCount();
+  if (count != plan.offsets.size()) {
+    ReportFailure(kFormat, "the rewritten directory lists " + std::to_string(count) + " entries instead of " +
+                               std::to_string(plan.offsets.size()));
+    return false;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint64_t offset = reader.GetEntryOffset(i);
+    const uint32_t stored = reader.GetEntrySize(i);
+    const uint32_t unpacked = reader.GetEntryUnpackedSize(i);
+    if (stored != plan.storedSizes[i] || unpacked != plan.unpackedSizes[i] ||
+        (plan.storedSizes[i] != 0 && offset != plan.offsets[i])) {
+      ReportFailureAt(kFormat, offset,
+                      "the rewritten directory gives entry " + std::to_string(i) + " offset " +
+                          std::to_string(offset) + " and sizes " + std::to_string(stored) + "/" +
+                          std::to_string(unpacked) + " instead of offset " + std::to_string(plan.offsets[i]) +
+                          " and sizes " + std::to_string(plan.storedSizes[i]) + "/" +
+                          std::to_string(plan.unpackedSizes[i]));
+      return false;
+    }
+  }
+  for (const EntryChange& change : plan.changes) {
+    if (reader.IsEntryCompressed(change.entry) || reader.GetEntryCipherMode(change.entry) != kCipherNone) {
+      ReportFailure(kFormat, "the rewritten directory keeps replaced entry " + std::to_string(change.entry) +
+                                 " packed or enciphered");
+      return false;
+    }
+  }
+  return true;
+}
+
+bool IsMemoryFile(CAbstractFile& file) { return dynamic_cast<CMemoryFileBase*>(&file) != nullptr; }
+
+}  // namespace
+
+RelayoutOutcome LayOutPackage(CFileBase& reader, const std::vector<EntryChange>& changes) {
+  PackageWorkingCopy* copy = reader.IsOpen() ? PackageWorkingCopy::ActiveFor(reader) : nullptr;
+  auto outcome = [copy](RelayoutOutcome result) {
+    if (copy != nullptr) copy->NoteRelayout(result);
+    return result;
+  };
   std::optional<RelayoutPlan> plan = PlanRelayout(reader, changes);
-  if (!plan) return false;
-  if (plan->changes.empty()) return true;  // nothing this reader lays out changes
+  if (!plan) return outcome(RelayoutOutcome::Refused);
+  if (plan->changes.empty()) return outcome(RelayoutOutcome::NothingLaidOut);
+  // A step failing half way leaves the file half rearranged: only a
+  // working copy (or a file in memory) may take that risk.
+  if (copy == nullptr && !IsMemoryFile(*reader.file)) {
+    ReportFailure(kFormat, "a package on disk is laid out anew only on its working copy");
+    return RelayoutOutcome::Refused;
+  }
+  if (copy != nullptr) copy->MarkDirectoryChanging();
+
   CAbstractFile& file = *reader.file;
   uint64_t newSize = plan->oldFileSize + static_cast<uint64_t>(plan->sizeChange);
   if (plan->sizeChange > 0 && !file.SetSize64(newSize)) {
     ReportFailure(kFormat, "cannot grow the package file");
-    return false;
+    return outcome(RelayoutOutcome::Failed);
   }
-  if (!ExecuteMoves(reader, plan->moves)) return false;
+  if (!ExecuteMoves(reader, plan->moves)) return outcome(RelayoutOutcome::Failed);
   if (plan->sizeChange < 0 && !file.SetSize64(newSize)) {
     ReportFailure(kFormat, "cannot shrink the package file");
-    return false;
+    return outcome(RelayoutOutcome::Failed);
   }
-  if (!reader.CommitLayout(plan->changes, plan->offsets, plan->storedSizes, plan->unpackedSizes,
-                           reader.GetEntryCount(), plan->sizeChange)) {
+  uint64_t writes = 0;
+  if (!CommitCounted(reader, *plan, writes)) {
     ReportFailure(kFormat, "the reader could not rewrite its directory");
-    return false;
+    return outcome(RelayoutOutcome::Failed);
   }
-  return true;
+  if (copy == nullptr) return RelayoutOutcome::Done;
+
+  // The plain reader's directory is the file itself: it has nothing to
+  // write. Any other reader that wrote nothing kept the base CommitLayout.
+  if (writes == 0 && typeid(reader) != typeid(CFileBase)) {
+    ReportFailure(kFormat, "this kind of package cannot record replaced entries in its directory");
+    return outcome(RelayoutOutcome::NoDirectoryWriter);
+  }
+  if (!copy->ReopenReader() || !DirectoryMatchesPlan(reader, *plan)) {
+    return outcome(RelayoutOutcome::Unverified);
+  }
+  return outcome(RelayoutOutcome::Done);
+}
+
+bool RelayoutPackage(CFileBase& reader, const std::vector<EntryChange>& changes) {
+  const RelayoutOutcome result = LayOutPackage(reader, changes);
+  return result == RelayoutOutcome::Done || result == RelayoutOutcome::NothingLaidOut;
 }
 
 }  // namespace zentrova

@@ -5,9 +5,16 @@
 // (CommitLayout). The changed entries' own bytes are not moved: the caller
 // writes their new bytes afterwards at their new offsets.
 //
-// RelayoutPackage works in place on the reader's open file. A save that
-// must never lose data runs it on a working copy (PackageWorkingCopy.h,
-// EntryReplacement.h).
+// A package on disk is laid out only on its working copy
+// (PackageWorkingCopy.h), never in place: RelayoutPackage refuses a reader
+// whose file is neither a memory file nor the active working copy. On a
+// working copy the reader must rewrite its directory (a reader that keeps
+// the base CommitLayout, which writes nothing, is refused), and the
+// directory is then read afresh from the copy and checked against the
+// plan: every entry's offset, stored size and unpacked size, and every
+// changed entry reading back as its stored bytes (not packed, not
+// enciphered). Saves go through EntryReplacement.h (whole entries) and
+// CGamePic::SaveImportsThroughWorkingCopy (imported frames).
 #pragma once
 
 #include <cstdint>
@@ -15,6 +22,7 @@
 #include <vector>
 
 #include "package/FileBase.h"
+#include "package/PackageWorkingCopy.h"
 
 namespace zentrova {
 
@@ -39,7 +47,11 @@ struct RelayoutPlan {
 };
 
 // Plans the relayout. Fails (nothing) when the reader has no open file,
-// two entries overlap, or an entry ends beyond the file.
+// two entries overlap, an entry ends beyond the file, or an entry would
+// move beyond the largest offset the reader's directory can record
+// (GetMaxEntryOffset). Entries of stored size 0 that do not change hold
+// no bytes: they are left out of the overlap and end checks (they still
+// move with the entries around them).
 // A change list naming one entry twice keeps that entry's last change;
 // changes of excluded or unknown entries are dropped.
 std::optional<RelayoutPlan> PlanRelayout(CFileBase& reader, const std::vector<EntryChange>& changes);
@@ -65,9 +77,15 @@ bool MoveRange(CAbstractFile& file, const MoveRecord& move);
 bool ExecuteMoves(CFileBase& reader, const std::vector<MoveRecord>& moves);
 
 // Plans and applies the relayout on the reader's open file: grows the file,
-// moves, shrinks it, and calls CommitLayout. False when the plan is refused
-// (the file is then untouched) or any step fails (the file may then be
-// half rearranged: run it on a working copy to protect the package).
+// moves, shrinks it, and calls CommitLayout; on a working copy the
+// directory is then verified (see above). The outcome says why it failed;
+// every failure is also recorded as the thread's failure detail. After a
+// failure past the plan the file may be half rearranged, which is why a
+// package on disk is only ever laid out on its working copy.
+RelayoutOutcome LayOutPackage(CFileBase& reader, const std::vector<EntryChange>& changes);
+
+// LayOutPackage as a yes or no: true when laid out (or when no change
+// named an entry it lays out).
 bool RelayoutPackage(CFileBase& reader, const std::vector<EntryChange>& changes);
 
 }  // namespace zentrova

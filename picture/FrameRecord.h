@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "picture/FrameHeader.h"
@@ -64,6 +65,11 @@ struct ImportEntry {
   int32_t size = 0;
   int32_t formatId = 151;
   std::shared_ptr<ImageInfoBase> extra;
+  // The image file as it was when the import was recorded: its length and
+  // modification time (nanoseconds since the epoch, when known). A save
+  // refuses a file that no longer matches them.
+  uint64_t fileSize = 0;
+  std::optional<int64_t> fileTime;
 
   bool operator==(const ImportEntry& other) const { return picture == other.picture && frame == other.frame; }
 };

@@ -54,19 +54,27 @@ class CGamePic {
   virtual bool CanImport(uint32_t picture, int32_t frame);
   virtual bool CheckImport(const FrameHeader& image, const ImportEntry& entry);
   virtual bool PrepareImport(PixelBuffer& pixels, FrameHeader& header, const ImportEntry& entry);
-  // Base: writes GetFrameDataSize bytes at GetFrameDataOffset; fails
-  // (nothing written) when the pixels, as long as their header says, are
-  // shorter than that.
+  // Writes the prepared frame into the reader's file. Base: writes
+  // GetFrameDataSize bytes at GetFrameDataOffset; fails (nothing written)
+  // when the pixels, as long as their header says, are shorter than that.
+  // An override may write anywhere inside that room, nowhere else: the
+  // save hands it a stand-in file that keeps what it writes in memory and
+  // refuses (41) a frame whose bytes do not fit its room before anything
+  // reaches the file.
   virtual bool WriteImport(const uint8_t* pixels, const FrameHeader& header, const ImportEntry& entry);
   virtual bool IsDepthCompatible(uint16_t currentBits, uint16_t importedBits, const ImportEntry& entry);
   virtual bool RequiresSameSize(uint32_t picture, int32_t frame);
   virtual bool AcceptsAnyRowWidth(uint32_t picture, int32_t frame);
   virtual bool ImportsRawFile(const ImportEntry& entry);
   virtual bool CompleteImportEntry(ImportEntry& entry, const FrameHeader& header);
+  // Prepares the file for writing every pending frame. Base: SupportsImport.
+  // A package source lays its package out anew here (RelayoutPackage); it
+  // runs on the package's working copy (SaveImportsThroughWorkingCopy).
   virtual bool CommitImports();
-  // Saves every pending import into the file: CommitImports, then each
-  // frame written in list order (WritePendingImports). A source whose save
-  // must be all-or-nothing (a package, whose entries move) overrides this.
+  // Saves every pending import into the file. Base: a file read through a
+  // package reader (any reader but the plain CFileBase) is saved with
+  // SaveImportsThroughWorkingCopy; a plain file gets CommitImports, then
+  // each frame written in place in list order (WritePendingImports).
   virtual bool SaveImports();
   virtual bool IsAnimation(uint32_t picture);
   virtual bool DeliversAllFrames(uint32_t picture);
@@ -95,22 +103,32 @@ class CGamePic {
                            const RGBQUAD* palette);
   const char* GetErrorText() const;
   // Checks an image file against the current frame and records it as
-  // pending. Refused without a new code for a frame that is not current or
-  // cannot be imported now; 20 for an image kind without a decoder; 38 when
-  // the image cannot be read; else the code of CheckImport.
+  // pending, with the file's length and modification time. Refused without
+  // a new code for a frame that is not current or cannot be imported now;
+  // 20 for an image kind without a decoder; 38 when the image cannot be
+  // read; else the code of CheckImport.
   bool AddImport(const char* imagePath, int32_t picture, int32_t frame);
   bool HasPendingImport(int32_t picture, int32_t frame) const;
   void RemoveImport(int32_t picture, int32_t frame);
-  // Writes every pending import, in list order, removing each once written.
-  // Stops at the first entry that cannot be read (38), prepared or written:
-  // that entry and the later ones stay pending and the result is false.
+  // Saves every pending import (SaveImports). A failed save keeps what was
+  // not written pending, with errorCode and errorDetail telling why: 38 an
+  // image file that changed since it was imported or cannot be read, 41 a
+  // frame that does not fit the room reserved for it, 36 a package that
+  // cannot record replaced entries, 44 anything else (its detail says).
   bool ApplyImports();
+  // Reads an import's image: decoded (bottom-up), or for a raw import the
+  // file's bytes, which must be exactly the length recorded at AddImport.
   bool LoadImportImage(const ImportEntry& entry, PixelBuffer& pixels, FrameHeader& header, bool alwaysDecode);
-  // Writes the pending imports in list order. With `removeWritten` each
-  // entry leaves the list once written, so after a failure the list holds
-  // exactly what is still unwritten; without it the list is left as it is
-  // (for saves that are undone as a whole on failure).
+  // Writes the pending imports in list order, each one checked first
+  // (ImportFileUnchanged), prepared, written by WriteImport into memory,
+  // checked against its room and only then written into the file. With
+  // `removeWritten` each entry leaves the list once written, so after a
+  // failure the list holds exactly what is still unwritten; without it the
+  // list is left as it is (for saves that are undone as a whole on failure).
   bool WritePendingImports(bool removeWritten);
+  // Whether an import's image file is still the one recorded at AddImport
+  // (same length and modification time); 38 when not.
+  bool ImportFileUnchanged(const ImportEntry& entry);
 
   // Sets errorCode and the failure detail together.
   void Fail(int32_t code, std::string_view what = {});
@@ -131,6 +149,24 @@ class CGamePic {
   int32_t errorCode = kPicUnknownError;
   // What lies behind errorCode (empty when nothing more is known).
   FailureDetail errorDetail;
+
+ protected:
+  // The save of a package-backed source, all or nothing: on a working copy
+  // of the package (PackageWorkingCopy.h) it runs CommitImports (the
+  // class's own, which lays the package out anew; the relayout verifies the
+  // directory the reader wrote) and writes every frame; the copy replaces
+  // the package only when all of it succeeded, and then the pending list
+  // is emptied. A save in which no verified relayout ran is refused, so a
+  // package whose reader cannot rewrite its directory is never written.
+  // On any failure the package is byte for byte what it was and every
+  // import stays pending.
+  bool SaveImportsThroughWorkingCopy();
+
+ private:
+  bool WriteOneImport(const ImportEntry& entry);
+  // errorCode := code, errorDetail := the thread's last failure (or
+  // `what` when none was recorded).
+  void FailWithLastFailure(int32_t code, std::string_view what);
 };
 
 // The state the export operations save before decoding and restore after.

@@ -88,6 +88,12 @@ std::optional<uint64_t> FileSize(const std::string& path) {
   return static_cast<uint64_t>(info.st_size);
 }
 
+std::optional<int64_t> FileModifiedTime(const std::string& path) {
+  struct stat info {};
+  if (!StatPath(path, info) || !S_ISREG(info.st_mode)) return std::nullopt;
+  return static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + static_cast<int64_t>(info.st_mtim.tv_nsec);
+}
+
 bool CreateDirectories(const std::string& path, std::error_code& error) {
   error.clear();
   if (path.empty()) {

@@ -23,6 +23,9 @@ bool Exists(const std::string& path);
 bool IsDirectory(const std::string& path);
 bool IsRegularFile(const std::string& path);
 std::optional<uint64_t> FileSize(const std::string& path);
+// Last modification time of a regular file in nanoseconds since the epoch;
+// nothing for a missing file or a folder.
+std::optional<int64_t> FileModifiedTime(const std::string& path);
 bool CreateDirectories(const std::string& path, std::error_code& error);
 bool RemoveFile(const std::string& path);
 // Renames over an existing target atomically (same file system).

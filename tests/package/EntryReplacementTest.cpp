@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/ByteReader.h"
+#include "core/Diagnostics.h"
 #include "package/EntryReplacement.h"
 #include "package/PackageSaveSupport.h"
 #include "platform/FileSystemOps.h"
@@ -24,6 +25,7 @@ using test::FaultyFileSystem;
 using test::LayoutTestReader;
 using test::PatternBytes;
 using test::TestEntry;
+using test::WrongOffsetReader;
 
 std::string AsText(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
@@ -203,6 +205,44 @@ TEST_F(PackageSave, ASaveInterruptedAtAnyWriteLeavesTheOldOrTheNewPackage) {
   EXPECT_TRUE(ranThrough);
   // A size change, moves, two new entries and four directory records.
   EXPECT_GE(interrupted, 8);
+}
+
+// A reader that keeps the base CommitLayout, which writes nothing, whether
+// the entries' sizes change or not.
+TEST_F(PackageSave, AReaderThatCannotRewriteItsDirectoryIsNeverSavedInto) {
+  const std::string sameSize = AsText(PatternBytes(200, 13));
+  const std::string sameSizePath = scratch.WriteFile("new/same.bin", sameSize);
+  struct Case {
+    const char* what;
+    std::vector<EntryReplacement> replacements;
+  };
+  const Case cases[] = {
+      {"sizes change", Replacements()},
+      {"a plain entry replaced by as many bytes", {{3, sameSizePath, sameSize.size()}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TestPackageReader reader;
+    ASSERT_TRUE(reader.Open(packagePath.c_str(), FSO_READWRITE));
+    ClearFailure();
+    EXPECT_EQ(SaveEntryReplacements(reader, c.replacements), SaveStatus::Unsupported);
+    EXPECT_NE(LastFailure().what.find("cannot record replaced entries"), std::string::npos) << LastFailure().what;
+    EXPECT_EQ(scratch.ReadFile(packagePath), original);
+    EXPECT_EQ(FilesInGameFolder(), 1u);
+    EXPECT_EQ(AsText(EntryBytes(reader, 3)), AsText(entries[3].data));
+  }
+}
+
+TEST_F(PackageSave, ADirectoryRewrittenWrongIsCaughtAndNotSaved) {
+  WrongOffsetReader reader;
+  ASSERT_TRUE(reader.Open(packagePath.c_str(), FSO_READWRITE));
+  ClearFailure();
+  EXPECT_EQ(SaveEntryReplacements(reader, Replacements()), SaveStatus::Failed);
+  EXPECT_EQ(reader.commitCalls, 1);
+  EXPECT_NE(LastFailure().what.find("rewritten directory gives entry 3"), std::string::npos) << LastFailure().what;
+  EXPECT_EQ(scratch.ReadFile(packagePath), original);
+  EXPECT_EQ(FilesInGameFolder(), 1u);
+  for (uint32_t i = 0; i < entries.size(); ++i) EXPECT_EQ(AsText(EntryBytes(reader, i)), AsText(entries[i].data));
 }
 
 TEST(ReplaceEntryData, WritesOnlyAFileOfTheLaidOutSize) {

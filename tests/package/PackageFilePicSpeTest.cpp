@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "codecs/PicFormatTestSupport.h"
+#include "core/Diagnostics.h"
 #include "core/Limits.h"
 #include "package/PackageFilePicSpe.h"
 #include "platform/ScratchFolder.h"
@@ -309,6 +310,38 @@ TEST(PackageFilePicSpe, PackedEntryBeyondTwentyMiBIsRefusedBeforeReading) {
   EXPECT_EQ(pic.errorCode, kPicTooLarge);
   EXPECT_EQ(pic.file->reads, 0);
   EXPECT_EQ(pic.packageReader->unpackCalls, 0);
+}
+
+// Whether a packed entry was too large or unreadable is the reader's flag,
+// whatever its failure text says.
+class WordyReader : public FolderAwareReader {
+ public:
+  bool DecipherEntry(uint32_t, uint8_t*, uint32_t) override {
+    ReportFailure("test", "the key is too large for this entry");
+    return false;
+  }
+};
+
+TEST(PackageFilePicSpe, TooLargeAndUnreadableAreToldApartByTheReadersFlag) {
+  // Declares no unpacked size: only the decoder finds it is over 20 MiB.
+  TestEntry huge{"huge", std::vector<uint8_t>(static_cast<size_t>(limits::kMaxDecodedEntry) + 1, 'B'), true};
+  huge.declareUnpackedSize = false;
+  SpySource pic;
+  ASSERT_TRUE(pic.OpenEntries({huge}));
+  EXPECT_EQ(pic.LoadPicture(0, 0), nullptr);
+  EXPECT_EQ(pic.errorCode, kPicTooLarge);
+  EXPECT_STREQ(pic.GetErrorText(), "图像数据过大（超过20M）");
+
+  // Unreadable, with "too large" in the reader's words.
+  SpySource wordy;
+  auto package = std::make_unique<WordyReader>();
+  ASSERT_TRUE(package->OpenImage(test::BuildTestPackage({{"ciphered", Bytes("BM......"), false, kCipherStoredWhole}})));
+  wordy.reader = std::move(package);
+  wordy.Fail(kPicOk);
+  ASSERT_EQ(wordy.Init(nullptr), 1);
+  EXPECT_EQ(wordy.LoadPicture(0, 0), nullptr);
+  EXPECT_EQ(wordy.errorCode, kPicReadFailed);
+  EXPECT_EQ(wordy.detectCalls, 0);
 }
 
 TEST(PackageFilePicSpe, DetectionRunsAtEveryLoad) {

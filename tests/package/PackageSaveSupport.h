@@ -3,6 +3,8 @@
 // LayoutTestReader is the TPK1 test reader (support/TestPackages.h) with a
 // CommitLayout that rewrites the TPK1 directory records in place, one
 // write per record; replaced entries become plain and unciphered.
+// WrongOffsetReader writes the last entry's offset one byte off on disk
+// while its in-memory directory says what was asked.
 // FaultyFileSystem opens disk files whose Nth write (counted over every
 // file it opened, size changes included) fails half way.
 #pragma once
@@ -53,6 +55,21 @@ class LayoutTestReader : public TestPackageReader {
     return true;
   }
   int commitCalls = 0;
+};
+
+class WrongOffsetReader : public LayoutTestReader {
+ public:
+  bool CommitLayout(const std::vector<EntryChange>& changes, const std::vector<uint64_t>& newOffsets,
+                    const std::vector<uint32_t>& newStoredSizes, const std::vector<uint32_t>& newUnpackedSizes,
+                    uint32_t count, int64_t sizeChange) override {
+    std::vector<uint64_t> wrong = newOffsets;
+    if (!wrong.empty()) wrong.back() += 1;
+    if (!LayoutTestReader::CommitLayout(changes, wrong, newStoredSizes, newUnpackedSizes, count, sizeChange)) {
+      return false;
+    }
+    if (!blocks.empty()) blocks.back().offset = static_cast<uint32_t>(newOffsets.back());
+    return true;
+  }
 };
 
 class FaultyFileSystem;

@@ -9,12 +9,15 @@
 
 #include "package/PackageSaveSupport.h"
 #include "package/Relayout.h"
+#include "platform/ScratchFolder.h"
 #include "support/TestPackages.h"
 
 namespace zentrova {
 namespace {
 
+using platform::testing::ScratchFolder;
 using test::FixedLayoutReader;
+using test::LayoutTestReader;
 using test::PatternBytes;
 
 using Layout = std::vector<std::pair<uint64_t, uint32_t>>;
@@ -166,6 +169,84 @@ TEST(PackageRelayout, MoveRangeKeepsOverlappingRangesIntactInBothDirections) {
     EXPECT_TRUE(std::equal(after.begin() + move.destination, after.begin() + move.destination + kLength,
                            bytes.begin() + move.source));
   }
+}
+
+TEST(PackageRelayout, EmptyEntriesThatStayEmptyAreLeftOutOfTheOverlapCheck) {
+  struct Case {
+    const char* what;
+    Layout entries;
+    std::vector<EntryChange> changes;
+    bool planned;
+    std::vector<uint64_t> newOffsets;
+  };
+  const Case cases[] = {
+      {"an empty entry inside another", {{0, 100}, {50, 0}, {100, 100}}, {{0, 150, 150}}, true, {0, 100, 150}},
+      {"an empty entry past the end of the file", {{0, 100}, {100, 100}, {900, 0}}, {{0, 150, 150}}, true,
+       {0, 150, 950}},
+      {"an empty entry that is to get bytes, inside another", {{0, 100}, {50, 0}, {100, 100}}, {{1, 20, 20}},
+       false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint8_t> before = PatternBytes(200, 4);
+    FixedLayoutReader reader(before, c.entries);
+    std::optional<RelayoutPlan> plan = PlanRelayout(reader, c.changes);
+    ASSERT_EQ(plan.has_value(), c.planned);
+    if (!c.planned) {
+      EXPECT_FALSE(RelayoutPackage(reader, c.changes));
+      EXPECT_EQ(reader.Bytes(), before);
+      continue;
+    }
+    EXPECT_EQ(plan->offsets, c.newOffsets);
+    ASSERT_TRUE(RelayoutPackage(reader, c.changes));
+    EXPECT_EQ(reader.committedOffsets, c.newOffsets);
+    // The full entry after the changed one kept its bytes.
+    const std::vector<uint8_t> after = reader.Bytes();
+    EXPECT_TRUE(std::equal(after.begin() + 150, after.begin() + 250, before.begin() + 100));
+  }
+}
+
+// A directory of 64-bit offsets.
+class WideOffsetReader : public FixedLayoutReader {
+ public:
+  using FixedLayoutReader::FixedLayoutReader;
+  uint64_t GetMaxEntryOffset() override { return UINT64_MAX; }
+};
+
+TEST(PackageRelayout, OffsetsBeyondWhatTheDirectoryRecordsAreRefused) {
+  const Layout entries = {{0, 100}, {200, 100}};
+  const std::vector<uint8_t> before = PatternBytes(300, 2);
+  // Entry 0 grows to 4 GiB - 1 bytes: entry 1 would start past 4 GiB.
+  const std::vector<EntryChange> grow = {{0, UINT32_MAX, UINT32_MAX}};
+  FixedLayoutReader narrow(before, entries);
+  EXPECT_FALSE(PlanRelayout(narrow, grow));
+  EXPECT_FALSE(RelayoutPackage(narrow, grow));
+  EXPECT_EQ(narrow.commitCalls, 0);
+  EXPECT_EQ(narrow.Bytes(), before);
+
+  // The last offset a 32-bit directory records is still fine.
+  const std::vector<EntryChange> edge = {{0, UINT32_MAX - 100, UINT32_MAX - 100}};
+  std::optional<RelayoutPlan> plan = PlanRelayout(narrow, edge);
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(plan->offsets[1], uint64_t{UINT32_MAX});
+
+  WideOffsetReader wide(before, entries);
+  plan = PlanRelayout(wide, grow);
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(plan->offsets[1], uint64_t{UINT32_MAX} + 100);
+}
+
+TEST(PackageRelayout, APackageOnDiskIsNeverLaidOutInPlace) {
+  ScratchFolder scratch;
+  const std::vector<uint8_t> image = test::BuildTestPackage({{"a", PatternBytes(300, 1)}, {"b", PatternBytes(50, 2)}});
+  const std::string original(image.begin(), image.end());
+  const std::string path = scratch.WriteFile("p.tpk", original);
+  LayoutTestReader reader;
+  ASSERT_TRUE(reader.Open(path.c_str(), FSO_READWRITE));
+  EXPECT_FALSE(RelayoutPackage(reader, {{0, 500, 500}}));
+  EXPECT_EQ(LayOutPackage(reader, {{0, 500, 500}}), RelayoutOutcome::Refused);
+  EXPECT_EQ(reader.commitCalls, 0);
+  EXPECT_EQ(scratch.ReadFile(path), original);
 }
 
 }  // namespace

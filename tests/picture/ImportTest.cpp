@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "picture/GamePic.h"
@@ -223,7 +224,10 @@ TEST_F(PictureImportFile, ImageThatCanNoLongerBeReadStaysPending) {
   ASSERT_NE(pic.LoadPicture(0, 1), nullptr);
   const std::string second = WriteImage("second.bmp", Image(4, 3, 8));
   ASSERT_TRUE(pic.AddImport(second.c_str(), 0, 1));
-  ASSERT_TRUE(platform::RemoveFile(second));
+  // Moved away, so that it comes back unchanged (length and modification
+  // time) below.
+  std::error_code error;
+  ASSERT_TRUE(platform::RenameReplace(second, second + ".away", error));
 
   EXPECT_FALSE(pic.ApplyImports());
   EXPECT_EQ(pic.errorCode, kPicImportReadFailed);
@@ -237,7 +241,7 @@ TEST_F(PictureImportFile, ImageThatCanNoLongerBeReadStaysPending) {
             std::vector<uint8_t>(original.begin() + 28, original.end()));
 
   // Once the file is back, the save completes.
-  WriteImage("second.bmp", Image(4, 3, 8));
+  ASSERT_TRUE(platform::RenameReplace(second + ".away", second, error));
   EXPECT_TRUE(pic.ApplyImports());
   EXPECT_TRUE(pic.pendingImports.empty());
 }
