@@ -15,6 +15,7 @@
 #include "output/RangeList.h"
 #include "package/ExtractToFolder.h"
 #include "package/UnpackJobs.h"
+#include "platform/TempFiles.h"
 
 namespace zentrova::cli {
 
@@ -24,11 +25,13 @@ namespace {
 // entry, the cancel flag checked before each.
 class ExtractJob : public ProcessFunBase {
  public:
-  ExtractJob(CFileBase& reader, RangeList ranges, std::string folder, JobProgress& progress)
+  ExtractJob(CFileBase& reader, RangeList ranges, std::string folder, const ExtractLimits& limits,
+             JobProgress& progress)
       : reader_(reader),
         ranges_(std::move(ranges)),
         total_(CountPictures(ranges_)),
         folder_(std::move(folder)),
+        limits_(limits),
         progress_(progress) {}
 
   uint32_t GetTotal() override { return total_; }
@@ -51,26 +54,45 @@ class ExtractJob : public ProcessFunBase {
  private:
   void Extract(uint32_t index) {
     ClearFailure();
-    const ExtractOutcome outcome = ExtractEntryToFolderEx(reader_, index, folder_);
+    const ExtractOutcome outcome = ExtractEntryToFolderEx(reader_, index, folder_, limits_);
     const std::string number = std::to_string(uint64_t{index} + 1);
     const char* name = reader_.EntryName(index);
     const std::string shown = name != nullptr && *name != '\0' ? "\"" + DisplayName(name) + "\"" : "(nameless)";
+    const std::string program(kProgramName);
     switch (outcome.status) {
       case ExtractStatus::Written:
         ++written_;
         if (outcome.nameAltered) {
-          progress_.PrintErr(std::string(kProgramName) + ": entry " + number + " " + shown + " renamed to " +
-                             DisplayName(outcome.path.c_str()) + "\n");
+          const std::string why = outcome.note.empty() ? std::string() : " (" + outcome.note + ")";
+          progress_.PrintErr(program + ": entry " + number + " " + shown + " renamed to " +
+                             DisplayName(outcome.path.c_str()) + why + "\n");
         }
         break;
       case ExtractStatus::SkippedUnsafe:
         ++skipped_;
-        progress_.PrintErr(std::string(kProgramName) + ": skipped entry " + number + " " + shown +
+        progress_.PrintErr(program + ": skipped entry " + number + " " + shown +
                            ": its name leads out of the output folder\n");
+        break;
+      case ExtractStatus::SkippedName:
+        ++skipped_;
+        progress_.PrintErr(program + ": skipped entry " + number + ": " + outcome.note + "\n");
+        break;
+      case ExtractStatus::Refused:
+        ++failed_;
+        progress_.PrintErr(program + ": refused entry " + number + " " + shown + ": " + LastFailure().what +
+                           " (--max-ratio sets the limit, 0 turns it off)\n");
+        break;
+      case ExtractStatus::OutOfMemory:
+        ++failed_;
+        progress_.PrintErr(program + ": not enough memory for entry " + number + " (" +
+                           std::to_string((outcome.entryBytes + (1u << 20) - 1) >> 20) + " MiB)\n");
         break;
       case ExtractStatus::Failed:
         ++failed_;
-        progress_.PrintErr(FormatError(progress_.global(), "cannot extract entry " + number + " " + shown));
+        progress_.PrintErr(FormatError(progress_.global(), "cannot extract entry " + number + " " + shown +
+                                                               (outcome.systemReason.empty()
+                                                                    ? std::string()
+                                                                    : ": " + outcome.systemReason)));
         break;
     }
   }
@@ -79,6 +101,7 @@ class ExtractJob : public ProcessFunBase {
   RangeList ranges_;
   uint32_t total_;
   std::string folder_;
+  ExtractLimits limits_;
   JobProgress& progress_;
   // Written by the one worker; read after the job has finished.
   uint32_t written_ = 0;
@@ -99,6 +122,11 @@ Command RegisterExtractCommand(CLI::App& app, const GlobalOptions& global) {
   sub->add_option("-o,--out", options->outFolder, "Folder to write into (created when missing)")->required();
   sub->add_option("-e,--entries", options->entries,
                   "Entries to write: numbers from 1 in ascending order, e.g. 1-10,12 (default ALL)");
+  sub->add_option("--max-ratio", options->maxRatio,
+                  "Refuse entries that unpack to more than N times their stored size (and to more than 16 MiB); "
+                  "0 turns the rule off (default " +
+                      std::to_string(kDefaultMaxRatio) + ")")
+      ->check(CLI::Range(0u, UINT32_MAX));
   return Command{sub, [options, &global] { return RunExtract(*options, global); }};
 }
 
@@ -123,9 +151,20 @@ int RunExtract(const ExtractOptions& options, const GlobalOptions& global) {
   if (folder.empty()) return kExitFailure;
 
   JobProgress progress(global);
-  ExtractJob job(reader, std::move(*ranges), folder, progress);
+  // Temporaries a killed run left in the folders written to are removed
+  // on the way; --verbose tells which.
+  if (global.verbose) {
+    platform::SetStaleTemporaryNotice([&progress](const platform::RemovedTemporary& removed) {
+      progress.PrintErr(std::string(kProgramName) + ": removed " + DisplayName(removed.path.c_str()) +
+                        ", a temporary file left by process " + std::to_string(removed.pid) + "\n");
+    });
+  }
+  ExtractLimits limits;
+  limits.maxRatio = options.maxRatio;
+  ExtractJob job(reader, std::move(*ranges), folder, limits, progress);
   JobRunner runner(job);
   const JobOutcome outcome = progress.Run(runner);
+  platform::SetStaleTemporaryNotice(nullptr);
   const uint32_t total = job.GetTotal();
   std::printf("extracted %u of %u entries into %s\n", job.written(), total, DisplayName(folder.c_str()).c_str());
   std::fflush(stdout);

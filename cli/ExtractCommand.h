@@ -4,7 +4,10 @@
 // syntax of the batch export ("1-10,12"); without it every entry is
 // written. Entry names are untrusted: a name that would leave DIR is
 // skipped, one that had to be changed to be safe is written under the new
-// name, and both are listed on stderr. Exit 0 when every chosen entry was
+// name, and both are listed on stderr. Entries are streamed to disk; one
+// that unpacks to more than --max-ratio times its stored size (default
+// 1000, 0 for no limit) and to more than 16 MiB is refused, and one that
+// runs out of memory fails alone. Exit 0 when every chosen entry was
 // written, 1 when some were not, 130 when interrupted.
 #pragma once
 
@@ -26,6 +29,7 @@ struct ExtractOptions {
   std::string gameFolder;
   std::string outFolder;
   std::string entries{"ALL"};
+  uint32_t maxRatio = 1000;  // kDefaultMaxRatio
 };
 
 Command RegisterExtractCommand(CLI::App& app, const GlobalOptions& global);

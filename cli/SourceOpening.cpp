@@ -107,11 +107,13 @@ OpenedPackage OpenPackageFile(const std::string& itemText, int32_t typeId, const
   // A package without pictures opens with a count of 0; its reader is
   // still open.
   holder->OpenItem(itemText, typeId);
-  if (holder->source && PackageReaderOf(*holder->source) == nullptr) {
+  // Any source over a package reader has entries, not only the generic
+  // package sources (an MKF archive's pictures are its entries).
+  CFileBase* reader = holder->source ? holder->source->GetReader() : nullptr;
+  if (holder->source && (reader == nullptr || !IsPackageReader(*reader))) {
     ReportError(global, "type " + std::to_string(typeId) + " is not a package type");
     return opened;
   }
-  CFileBase* reader = holder->GetPackageReader();
   if (reader == nullptr || !reader->IsOpen()) {
     if (holder->source) KeepSourceDetail(*holder->source);
     ExplainOpenFailure(opened.absolutePath);

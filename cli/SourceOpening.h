@@ -42,7 +42,8 @@ struct OpenedPackage {
 };
 
 // Opens FILE like OpenPictureSource, for its package reader: a package
-// without any picture entry opens too. Null holder (and the reason
+// without any picture entry opens too, and so does any source whose reader
+// is a package reader (IsPackageReader). Null holder (and the reason
 // reported) when the type is not a package type or the file does not open.
 OpenedPackage OpenPackageFile(const std::string& itemText, int32_t typeId, const std::string& gameFolder,
                               const GlobalOptions& global);

@@ -5,7 +5,8 @@
 // The keys the readers need are made up and set once (the ZipPassword
 // "fuzz" lets enciphered entries reach the decoder). Checks: whatever an
 // entry delivers has exactly its declared unpacked size and stays within
-// the caller's limit; names are valid UTF-8 that FindEntry finds again; a
+// the caller's limit; streamed to a file, an entry delivers the same bytes
+// in bounded pieces; names are valid UTF-8 that FindEntry finds again; a
 // window onto a plain entry lies inside the input; a reader built on
 // CSingleZipFile_Mem gets exactly the single entry's bytes.
 #include <cstddef>
@@ -53,6 +54,29 @@ class InputFileSystem : public CFileSystem {
   size_t size_;
 };
 
+// An output that keeps nothing but the count, a sum and the largest write.
+class CountingOutput : public CAbstractFile32 {
+ public:
+  uint32_t Read(void*, uint32_t) override { return 0; }
+  uint32_t Write(const void* buffer, uint32_t count) override {
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    for (uint32_t k = 0; k < count; ++k) sum += bytes[k];
+    total += count;
+    if (count > largestWrite) largestWrite = count;
+    return count;
+  }
+  bool SeekBegin32(int32_t) override { return false; }
+  bool SeekCurrent32(int32_t) override { return false; }
+  bool SeekEnd32(int32_t) override { return false; }
+  uint32_t GetPosition32() override { return static_cast<uint32_t>(total); }
+  uint32_t GetSize32() override { return static_cast<uint32_t>(total); }
+  bool SetSize32(uint32_t) override { return false; }
+
+  uint64_t total = 0;
+  uint64_t sum = 0;
+  uint32_t largestWrite = 0;
+};
+
 void SetMadeUpKeys() {
   std::vector<uint8_t> table(kPakXorTableSize);
   for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<uint8_t>(i * 37 + 1);
@@ -77,13 +101,30 @@ void TouchAll(CZipFileBase& reader, const uint8_t* data, size_t size) {
     (void)reader.IsEntryDirectory(i);
 
     const uint32_t unpacked = reader.GetEntryUnpackedSize(i);
-    EntryData entry = ReadEntryToMemory(reader, i, kMaxDecoded);
-    if (entry) {
-      CHECK(entry.length == unpacked);
-      CHECK(entry.length <= kMaxDecoded);
-      uint32_t sum = 0;
-      for (uint32_t k = 0; k < entry.length; ++k) sum += entry.data[k];
-      (void)sum;
+    struct {
+      bool ok = false;
+      uint64_t sum = 0;
+      explicit operator bool() const { return ok; }
+    } entry;
+    if (EntryData read = ReadEntryToMemory(reader, i, kMaxDecoded)) {
+      CHECK(read.length == unpacked);
+      CHECK(read.length <= kMaxDecoded);
+      entry.ok = true;
+      for (uint32_t k = 0; k < read.length; ++k) entry.sum += read.data[k];
+    }
+
+    // Streamed to a file: a success delivers exactly the declared size, the
+    // same bytes as the whole-entry read, in bounded pieces.
+    if (unpacked <= 4 * kMaxDecoded) {
+      CountingOutput output;
+      ExtractResult streamed = ExtractEntryToFile(reader, i, output);
+      if (streamed.ok) {
+        CHECK(streamed.length == unpacked && output.total == unpacked);
+        CHECK(output.largestWrite <= (1u << 20));
+        if (entry) CHECK(output.sum == entry.sum);
+      } else {
+        CHECK(!streamed.refused || output.total == 0);
+      }
     }
 
     CFileSystem_Archive archive(&reader);

@@ -108,6 +108,28 @@ def raw_archive(entries, invert=False):
     return bytes(body + central + end)
 
 
+def hostile_names():
+    """An empty deflated entry (the stream 03 00), a name over the reader's
+    4,096-byte limit, and a NUL inside a name."""
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:
+        z.writestr('empty.txt', b'')
+        z.writestr('n' * 5000, b'long name')
+        z.writestr('a\0b.txt', b'nul inside')
+        z.writestr('ok.txt', b'fine ' * 20)
+    return out.getvalue()
+
+
+def crc_mismatch():
+    """A stored entry with one flipped bit: only its CRC-32 tells."""
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, 'w', zipfile.ZIP_STORED) as z:
+        z.writestr('damaged.bin', bytes(range(256)) * 4)
+    data = bytearray(out.getvalue())
+    data[30 + len('damaged.bin') + 500] ^= 1
+    return bytes(data)
+
+
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), 'corpus', 'zip_reader')
     os.makedirs(folder, exist_ok=True)
@@ -123,6 +145,8 @@ def main():
         'unsupported_method.zip': raw_archive([(b'x.bz2', b'BZh9 not really', 12, 0)]),
         'inverted_signatures.pak': raw_archive([(b'tex.dds', b'DDS ' + bytes(60), 8, 0)], invert=True),
         'single_entry.zip': raw_archive([(b'only.dat', b'the only entry', 0, 0)]),
+        'empty_deflated_and_long_name.zip': hostile_names(),
+        'crc_mismatch.zip': crc_mismatch(),
     }
     for name, data in seeds.items():
         with open(os.path.join(folder, name), 'wb') as f:

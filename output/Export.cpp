@@ -13,7 +13,9 @@
 #include "picture/CodecTable.h"
 #include "picture/GamePic.h"
 #include "platform/FileSystemOps.h"
+#include "platform/NativeFile.h"
 #include "platform/PathResolver.h"
+#include "platform/TempFiles.h"
 
 namespace zentrova {
 
@@ -54,13 +56,13 @@ PixelBuffer Decode(CGamePic& pic, uint32_t picture, int32_t frame) {
   }
 }
 
-// A file created beside the target and renamed over it on success; removed
-// when it is given up.
+// A file created beside the target (under a temporary name that a later
+// run recognises should this one be killed) and renamed over it on
+// success; removed when it is given up, however the export ends.
 class StagedOutput {
  public:
-  explicit StagedOutput(const std::string& path)
-      : target_(platform::ResolveForCreate(path)), staged_(platform::TemporarySibling(target_)) {
-    file_ = DefaultFileSystem().OpenFile(staged_.c_str(), FSO_CREATE | FSO_WRITE);
+  explicit StagedOutput(const std::string& path) : staged_(platform::ResolveForCreate(path)) {
+    file_ = DefaultFileSystem().OpenFile(staged_.path().c_str(), FSO_CREATE | FSO_WRITE);
   }
   ~StagedOutput() { Discard(); }
   StagedOutput(const StagedOutput&) = delete;
@@ -72,28 +74,33 @@ class StagedOutput {
     if (!file_) return false;
     file_.reset();  // closed before it replaces the target
     std::error_code error;
-    if (!platform::RenameReplace(staged_, target_, error)) {
-      ReportFailure("export", "cannot replace " + target_ + ": " + error.message());
-      Discard();
+    if (!staged_.Commit(error)) {
+      ReportFailure("export", "cannot replace " + staged_.target() + ": " + platform::DescribeSystemError(error));
       return false;
     }
-    staged_.clear();
     return true;
   }
 
   void Discard() {
     file_.reset();
-    if (!staged_.empty()) {
-      platform::RemoveFile(staged_);
-      staged_.clear();
-    }
+    staged_.Discard();
   }
 
  private:
-  std::string target_;
-  std::string staged_;
+  platform::TemporaryFile staged_;
   std::unique_ptr<CAbstractFile> file_;
 };
+
+// After a writer failed: when a write to the disk failed with a system
+// error, that error says more than the writer's own message ("no space
+// left on device" rather than "writing the file failed"), so it replaces
+// it.
+void ExplainWriteFailure(const std::string& path) {
+  const std::error_code error = platform::LastTransferError();
+  if (!error) return;
+  ClearFailure();
+  ReportFailure("export", "cannot write " + path + ": " + platform::DescribeSystemError(error));
+}
 
 bool RunEncoder(EncoderFn encoder, CAbstractFile& output, uint8_t* pixels, FrameHeader& header,
                 const ImageInfoBase* extra) {
@@ -148,6 +155,12 @@ bool AnimationFrameSink(void* context, int32_t frame, uint32_t frameCount, const
   return true;
 }
 
+bool FinishMovie(CImage_MNG& writer, const std::string& path) {
+  if (writer.Finish()) return true;
+  ExplainWriteFailure(path);
+  return false;
+}
+
 }  // namespace
 
 const ExportFormat* GetExportFormat(int index) {
@@ -194,7 +207,11 @@ bool ExportFrame(int32_t formatId, const std::string& outputPath, CGamePic& pic,
 
   // The encoder may change the header it is given; it gets a copy.
   FrameHeader header = *pic.header;
-  if (!RunEncoder(encoder, *output.file(), pixels.get(), header, pic.frameRecord.extra.get())) return false;
+  platform::ClearLastTransferError();
+  if (!RunEncoder(encoder, *output.file(), pixels.get(), header, pic.frameRecord.extra.get())) {
+    ExplainWriteFailure(outputPath);
+    return false;
+  }
   if (!output.Commit()) return false;
   if (writeInfo) WriteInfoFile(outputPath, pic.frameRecord);
   return true;
@@ -204,6 +221,7 @@ bool ExportAnimation(CGamePic& pic, const std::string& outputPath, uint32_t pict
   if (picture >= pic.pictureCount || !pic.IsAnimation(picture)) return false;
   SavedPictureState saved(pic);
   CImage_MNG writer;
+  platform::ClearLastTransferError();
 
   if (pic.DeliversAllFrames(picture)) {
     AnimationContext context{&pic, &writer, &outputPath, 0};
@@ -219,11 +237,12 @@ bool ExportAnimation(CGamePic& pic, const std::string& outputPath, uint32_t pict
     pic.frameRecord.sinkContext = nullptr;
     pic.frameRecord.frameSink = nullptr;
     if (context.written == 0 || context.written != pic.frameCount) {
+      ExplainWriteFailure(outputPath);
       ReportFailure("export", "the decoder delivered " + std::to_string(context.written) + " of " +
                                   std::to_string(pic.frameCount) + " frames");
       return false;
     }
-    return writer.Finish();
+    return FinishMovie(writer, outputPath);
   }
 
   int32_t frame = 0;
@@ -231,11 +250,14 @@ bool ExportAnimation(CGamePic& pic, const std::string& outputPath, uint32_t pict
     PixelBuffer pixels = Decode(pic, picture, frame);
     if (!pixels) return false;
     const FrameHeader& header = *pic.header;
-    if (frame == 0 && !writer.Open(outputPath, MovieFor(pic, pic.frameCount, header))) return false;
-    if (!AddToMovie(writer, pic, frame, pixels.get(), header)) return false;
+    if ((frame == 0 && !writer.Open(outputPath, MovieFor(pic, pic.frameCount, header))) ||
+        !AddToMovie(writer, pic, frame, pixels.get(), header)) {
+      ExplainWriteFailure(outputPath);
+      return false;
+    }
     ++frame;
   } while (static_cast<uint32_t>(frame) < pic.frameCount);
-  return writer.Finish();
+  return FinishMovie(writer, outputPath);
 }
 
 }  // namespace zentrova

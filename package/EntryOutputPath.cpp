@@ -27,6 +27,38 @@ bool MustReplace(unsigned char c) {
   }
 }
 
+// Length of a direction mark or override starting at `text[i]` in UTF-8
+// (all are three bytes: E2 80 8E/8F, E2 80 AA-AE, E2 81 A6-A9), or 0.
+size_t DirectionMarkLength(std::string_view text, size_t i) {
+  if (i + 3 > text.size() || static_cast<unsigned char>(text[i]) != 0xE2) return 0;
+  const auto second = static_cast<unsigned char>(text[i + 1]);
+  const auto third = static_cast<unsigned char>(text[i + 2]);
+  if (second == 0x80 && (third == 0x8E || third == 0x8F || (third >= 0xAA && third <= 0xAE))) return 3;
+  if (second == 0x81 && third >= 0xA6 && third <= 0xA9) return 3;
+  return 0;
+}
+
+// `part` with every character that must not reach a file name made '_'.
+std::string Neutralise(std::string_view part, bool& altered) {
+  std::string clean;
+  clean.reserve(part.size());
+  for (size_t i = 0; i < part.size();) {
+    if (size_t mark = DirectionMarkLength(part, i); mark != 0) {
+      clean.push_back('_');
+      altered = true;
+      i += mark;
+      continue;
+    }
+    char c = part[i++];
+    if (MustReplace(static_cast<unsigned char>(c))) {
+      c = '_';
+      altered = true;
+    }
+    clean.push_back(c);
+  }
+  return clean;
+}
+
 // Windows ignores trailing dots and spaces of a name, so "..." and ".. "
 // mean ".." there. A part made only of dots and spaces with two or more
 // dots climbs; one dot (with spaces) is the folder itself.
@@ -69,13 +101,7 @@ std::optional<EntryOutputPath> MakeEntryOutputPath(std::string_view entryName) {
           result.altered = true;
           break;
         case PartKind::Normal: {
-          std::string clean(part);
-          for (char& c : clean) {
-            if (MustReplace(static_cast<unsigned char>(c))) {
-              c = '_';
-              result.altered = true;
-            }
-          }
+          std::string clean = Neutralise(part, result.altered);
           // Trailing dots and spaces vanish on Windows; drop them here too
           // so that both platforms write the same name.
           size_t keep = clean.find_last_not_of(". ");
@@ -104,11 +130,9 @@ std::string NamelessEntryFileName(std::string_view packageFileName, uint32_t ind
   std::string_view base = slash == std::string_view::npos ? packageFileName : packageFileName.substr(slash + 1);
   size_t dot = base.rfind('.');
   if (dot != std::string_view::npos) base = base.substr(0, dot);
-  std::string name = base.empty() ? std::string("output") : std::string(base);
   // The package's own name is trusted no more than an entry's.
-  for (char& c : name) {
-    if (MustReplace(static_cast<unsigned char>(c))) c = '_';
-  }
+  bool altered = false;
+  std::string name = base.empty() ? std::string("output") : Neutralise(base, altered);
   return name + "-" + std::to_string(uint64_t{index} + 1) + ".out";
 }
 

@@ -9,6 +9,9 @@
 //   - control characters (0x00-0x1F, 0x7F) and the characters a Windows
 //     file name cannot hold (: * ? " < > |) become '_' (a ':' would
 //     otherwise name an alternate data stream there);
+//   - the invisible Unicode direction marks and overrides (U+200E, U+200F,
+//     U+202A to U+202E, U+2066 to U+2069), with which "gpj.exe" can be made
+//     to show as "exe.jpg", become '_' as well;
 //   - parts made only of dots and spaces, and trailing dots and spaces of a
 //     part (which Windows strips, so "..." would climb like ".."), count
 //     as hostile: a name holding ".." in any form is refused, never

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <system_error>
+#include <typeinfo>
 
 #include "core/Diagnostics.h"
 #include "core/Limits.h"
 #include "file/MemoryFile.h"
+#include "platform/NativeFile.h"
 #include "platform/PathResolver.h"
 
 namespace zentrova {
@@ -41,12 +45,26 @@ CMemoryFile* AdoptingMemoryFile(CAbstractFile& output) {
 }
 
 bool WriteAll(CAbstractFile& output, const uint8_t* data, uint32_t length) {
-  if (output.Write(data, length) == length) return true;
-  ReportFailure(kFormat, "output write came back short");
-  return false;
+  return WriteToOutput(output, data, length);
+}
+
+std::string MiB(uint64_t bytes) {
+  uint64_t tenths = (bytes * 10 + (1u << 20) / 2) >> 20;
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " MiB";
 }
 
 }  // namespace
+
+bool WriteToOutput(CAbstractFile& output, const uint8_t* data, uint32_t length) {
+  if (length == 0 || output.Write(data, length) == length) return true;
+  const std::error_code error = platform::LastTransferError();
+  if (error) {
+    ReportFailure(kFormat, "cannot write the output file: " + platform::DescribeSystemError(error));
+  } else {
+    ReportFailure(kFormat, "cannot write the output file");
+  }
+  return false;
+}
 
 // ---------------------------------------------------------------------------
 // Base reader: any open file is a package of one entry, the whole file.
@@ -92,6 +110,8 @@ bool CFileBase::UnpackEntry(uint32_t, const uint8_t* source, uint32_t sourceLeng
 bool CFileBase::Unpack(const uint8_t*, uint32_t, std::unique_ptr<uint8_t[]>&, uint32_t&) { return false; }
 bool CFileBase::DecipherEntry(uint32_t, uint8_t*, uint32_t) { return false; }
 bool CFileBase::OnEntryChanged(uint32_t index, const char*) { return index < GetEntryCount(); }
+uint64_t CFileBase::GetEntryRatioBound(uint32_t) { return 0; }
+std::string CFileBase::GetEntryNameProblem(uint32_t) { return {}; }
 
 bool CFileBase::CommitLayout(const std::vector<EntryChange>&, const std::vector<uint64_t>&,
                              const std::vector<uint32_t>&, const std::vector<uint32_t>&, uint32_t, int64_t) {
@@ -147,6 +167,33 @@ uint32_t CFileBase::ExtractEntry(CAbstractFile& output, uint32_t storedSize, uin
   return WriteAll(output, destination.get(), length) ? length : 0;
 }
 
+ExtractResult CFileBase::ExtractEntryStreamed(uint32_t index, CAbstractFile& output, const ExtractLimits& limits) {
+  ExtractResult result;
+  if (file == nullptr || index >= GetEntryCount()) return result;
+  const uint32_t storedSize = GetEntrySize(index);
+  const uint32_t unpackedSize = GetEntryUnpackedSize(index);
+  const bool compressed = IsEntryCompressed(index);
+  // A plain entry is its unpacked-size bytes: none is an empty file.
+  if ((storedSize == 0 && unpackedSize == 0) || (!compressed && unpackedSize == 0)) {
+    result.ok = true;
+    return result;
+  }
+  const uint32_t cipherMode = GetEntryCipherMode(index);
+  const bool whole = compressed || cipherMode == kCipherStoredWhole || cipherMode == kCipherDecodedWhole;
+  if (compressed && !CheckUnpackRatio(*this, index, storedSize, unpackedSize, limits, result)) return result;
+  if (whole && unpackedSize > limits.wholeEntryCap) {
+    ReportFailure(kFormat, "entry of " + MiB(unpackedSize) + " must be unpacked whole in memory, above the limit of " +
+                               MiB(limits.wholeEntryCap));
+    result.refused = true;
+    return result;
+  }
+  const uint32_t length = ExtractEntryTo(*this, index, output);
+  if (length == 0) return result;
+  result.ok = true;
+  result.length = length;
+  return result;
+}
+
 std::unique_ptr<uint8_t[]> CFileBase::ReadAt(uint64_t offset, uint32_t length) {
   if (file == nullptr) return nullptr;
   if (!limits::RangeFits(offset, length, file->GetSize64())) {
@@ -180,6 +227,43 @@ bool CFileBase::IsEntryEmpty(uint32_t index) { return EntrySize(index) == 0 && E
 // ---------------------------------------------------------------------------
 // Extraction
 
+bool IsPackageReader(const CFileBase& reader) { return typeid(reader) != typeid(CFileBase); }
+
+bool CheckUnpackRatio(CFileBase& package, uint32_t index, uint64_t payload, uint64_t unpacked,
+                      const ExtractLimits& limits, ExtractResult& result) {
+  const uint64_t bound = package.GetEntryRatioBound(index);
+  if (bound != 0) {
+    std::optional<uint64_t> most = limits::CheckedMul(payload, bound);
+    if (most && unpacked > *most) {
+      ReportFailure(kFormat, "unpacked size " + std::to_string(unpacked) + " is implausible for " +
+                                 std::to_string(payload) + " stored bytes (the method unpacks to at most " +
+                                 std::to_string(bound) + " times its input)");
+      result.refused = true;
+      return false;
+    }
+  }
+  if (limits.maxRatio != 0 && unpacked > kRatioRuleFloor) {
+    std::optional<uint64_t> most = limits::CheckedMul(payload, limits.maxRatio);
+    if (most && unpacked > *most) {
+      ReportFailure(kFormat, "entry unpacks to " + MiB(unpacked) + " from " + std::to_string(payload) +
+                                 " stored bytes, more than " + std::to_string(limits.maxRatio) +
+                                 " times its stored size (the ratio limit)");
+      result.refused = true;
+      return false;
+    }
+  }
+  return true;
+}
+
+ExtractResult ExtractEntryToFile(CFileBase& package, uint32_t index, CAbstractFile& output,
+                                 const ExtractLimits& limits) {
+  if (!package.IsOpen() || index >= package.GetEntryCount() || package.IsEntryExcluded(index) ||
+      package.IsEntryDirectory(index)) {
+    return {};
+  }
+  return package.ExtractEntryStreamed(index, output, limits);
+}
+
 uint32_t ExtractEntryTo(CFileBase& package, uint32_t index, CAbstractFile& output, uint64_t maxUnpacked) {
   if (package.file == nullptr || index >= package.GetEntryCount()) return 0;
   uint32_t storedSize = package.GetEntrySize(index);
@@ -188,6 +272,14 @@ uint32_t ExtractEntryTo(CFileBase& package, uint32_t index, CAbstractFile& outpu
   if (unpackedSize > maxUnpacked) {
     ReportFailure(kFormat, "entry too large to extract");
     return 0;
+  }
+  // A declared size the method cannot produce is refused before the
+  // decoder's buffer is allocated for it.
+  if (package.IsEntryCompressed(index)) {
+    ExtractResult refused;
+    ExtractLimits noRatioRule;
+    noRatioRule.maxRatio = 0;
+    if (!CheckUnpackRatio(package, index, storedSize, unpackedSize, noRatioRule, refused)) return 0;
   }
 
   // The directory is untrusted: its entry must lie inside the real file.

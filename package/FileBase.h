@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Limits.h"
 #include "file/AbstractFile.h"
 #include "file/FileSystem.h"
 
@@ -37,6 +38,33 @@ struct EntryChange {
   uint32_t entry = 0;
   uint32_t newStoredSize = 0;
   uint32_t newUnpackedSize = 0;
+};
+
+// Entries that unpack to more than this many times their stored size are
+// refused by default when extracted to a file (a deflate "bomb" reaches
+// about 1,030); the user can raise the limit or turn it off.
+inline constexpr uint32_t kDefaultMaxRatio = 1000;
+// Entries that unpack to at most this many bytes are never refused for
+// their ratio: they cost little whatever their stored size.
+inline constexpr uint64_t kRatioRuleFloor = 16ull << 20;
+
+// What an extraction to a file may do.
+struct ExtractLimits {
+  // An entry whose unpacked size exceeds both maxRatio times its stored
+  // size and kRatioRuleFloor is refused before anything is read; 0 turns
+  // the rule off.
+  uint32_t maxRatio = kDefaultMaxRatio;
+  // The largest entry extracted by a method that needs the whole entry in
+  // memory (streamed methods have no such limit): the picture model's cap.
+  uint64_t wholeEntryCap = limits::kMaxDecodedEntry;
+};
+
+// The outcome of one extraction to a file.
+struct ExtractResult {
+  bool ok = false;
+  uint64_t length = 0;   // bytes delivered (0 is a valid, empty entry)
+  bool refused = false;  // refused by a size or ratio rule before anything was read
+  explicit operator bool() const { return ok; }
 };
 
 class CFileBase {
@@ -82,6 +110,22 @@ class CFileBase {
   // Transforms the buffer in place; false when the data do not check.
   virtual bool DecipherEntry(uint32_t index, uint8_t* buffer, uint32_t length);
   virtual bool OnEntryChanged(uint32_t index, const char* newDataPath);
+  // The largest unpacked-to-stored ratio the entry's method can produce
+  // (a property of the format: a larger declared size is a lie); 0 when
+  // the format sets none. Checked before anything is allocated.
+  virtual uint64_t GetEntryRatioBound(uint32_t index);
+  // What was wrong with the entry's stored name, when the reader had to
+  // change it (a NUL byte inside it) or could not use it (such an entry is
+  // excluded); empty when nothing.
+  virtual std::string GetEntryNameProblem(uint32_t index);
+  // Extracts the entry into `output`, streaming where the entry's method
+  // allows: the base copies plain entries with no cipher or a piecewise one
+  // in pieces, and extracts everything else whole (ExtractEntry) after
+  // checking the declared size against GetEntryRatioBound, the ratio rule
+  // and the whole-entry cap. A reader that can decode in pieces overrides
+  // this. An entry that unpacks to nothing succeeds with length 0. May
+  // throw std::bad_alloc; the output may then hold a partial copy.
+  virtual ExtractResult ExtractEntryStreamed(uint32_t index, CAbstractFile& output, const ExtractLimits& limits);
   // Rewrites the package's own directory on disk and in memory after the
   // file was rearranged for replaced entries. Arrays are in entry order.
   virtual bool CommitLayout(const std::vector<EntryChange>& changes, const std::vector<uint64_t>& newOffsets,
@@ -117,6 +161,11 @@ class CFileBase {
   std::unique_ptr<uint8_t[]> ReadAt(uint64_t offset, uint32_t length);
 };
 
+// True for the reader of a package format (one with a directory of its
+// own), false for the base reader, which presents any file as its only
+// entry.
+bool IsPackageReader(const CFileBase& reader);
+
 // Delivers an entry into `output`: packed entries through ExtractEntry,
 // plain ones through CopyPlainEntry. Returns the bytes delivered, 0 on
 // failure (zero sizes, out-of-range index, short read, failed decipher or
@@ -129,6 +178,22 @@ class CFileBase {
 // caller removes.
 uint32_t ExtractEntryTo(CFileBase& package, uint32_t index, CAbstractFile& output,
                         uint64_t maxUnpacked = UINT32_MAX);
+
+// The bounded form of CFileBase::ExtractEntryStreamed: fails for a closed
+// package, an out-of-range, excluded or directory entry.
+ExtractResult ExtractEntryToFile(CFileBase& package, uint32_t index, CAbstractFile& output,
+                                 const ExtractLimits& limits = {});
+
+// Refuses (with a failure detail, setting result.refused) an entry that
+// unpacks from `payload` stored bytes to `unpacked` bytes beyond the
+// reader's ratio bound or the limits' ratio rule. True when it may go on.
+bool CheckUnpackRatio(CFileBase& package, uint32_t index, uint64_t payload, uint64_t unpacked,
+                      const ExtractLimits& limits, ExtractResult& result);
+
+// Writes all of `data` to `output`; false, with a failure detail that
+// gives the system's reason (such as "no space left on device"), when the
+// write comes back short.
+bool WriteToOutput(CAbstractFile& output, const uint8_t* data, uint32_t length);
 
 // Copies a plain entry (the package file positioned at it): into an owning
 // memory file in one piece (handed over without copying); with a

@@ -7,6 +7,7 @@
 
 #include <zlib.h>
 
+#include <new>
 #include <string>
 
 #include "core/Diagnostics.h"
@@ -87,6 +88,74 @@ bool InflateExact(const uint8_t* src, uint32_t srcLength, uint8_t* dst, uint32_t
     return false;
   }
   return true;
+}
+
+struct InflateStream::State {
+  z_stream stream{};
+  bool initialised = false;
+};
+
+InflateStream::InflateStream(int windowBits)
+    : state_(std::make_unique<State>()), output_(std::make_unique_for_overwrite<uint8_t[]>(kOutputPiece)) {
+  if (windowBits != kZlibStream && windowBits != kRawDeflate) {
+    failed_ = true;
+    ReportFailure(kFormat, "window bits must be 0 (zlib stream) or -15 (raw deflate)");
+    return;
+  }
+  const int bits = windowBits == kZlibStream ? MAX_WBITS : kRawDeflate;
+  const int status = inflateInit2(&state_->stream, bits);
+  if (status == Z_MEM_ERROR) throw std::bad_alloc();
+  if (status != Z_OK) {
+    failed_ = true;
+    ReportFailure(kFormat, "cannot initialise the inflater");
+    return;
+  }
+  state_->initialised = true;
+}
+
+InflateStream::~InflateStream() {
+  if (state_->initialised) inflateEnd(&state_->stream);
+}
+
+InflateStream::Status InflateStream::Feed(const uint8_t* input, uint32_t length, const Sink& sink) {
+  if (finished_) return Status::End;
+  if (failed_) return Status::Corrupt;
+  z_stream& stream = state_->stream;
+  static const uint8_t kNothing = 0;
+  stream.next_in = const_cast<Bytef*>(input != nullptr ? input : &kNothing);  // zlib only reads it
+  stream.avail_in = input != nullptr ? length : 0;
+  for (;;) {
+    stream.next_out = output_.get();
+    stream.avail_out = kOutputPiece;
+    const uint64_t consumedBefore = stream.total_in;
+    const int status = inflate(&stream, Z_NO_FLUSH);
+    const uint32_t produced = kOutputPiece - stream.avail_out;
+    if (status == Z_MEM_ERROR) throw std::bad_alloc();
+    if (status == Z_NEED_DICT || status == Z_DATA_ERROR || status == Z_STREAM_ERROR) {
+      failed_ = true;
+      if (status == Z_NEED_DICT) {
+        ReportFailure(kFormat, "stream needs a preset dictionary");
+      } else {
+        ReportFailureAt(kFormat, stream.total_in, "corrupt deflate data");
+      }
+      return Status::Corrupt;
+    }
+    if (produced != 0) {
+      totalOut_ += produced;
+      if (!sink(output_.get(), produced)) {
+        failed_ = true;
+        return Status::Stopped;
+      }
+    }
+    if (status == Z_STREAM_END) {
+      finished_ = true;
+      return Status::End;
+    }
+    // Z_OK or Z_BUF_ERROR: go on while there is input left or the output
+    // piece was filled (more may be pending inside zlib).
+    if (stream.avail_in == 0 && produced < kOutputPiece) return Status::NeedInput;
+    if (produced == 0 && stream.total_in == consumedBefore) return Status::NeedInput;
+  }
 }
 
 }  // namespace zentrova

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 namespace zentrova {
 
@@ -24,5 +26,43 @@ int InflateBuffer(const uint8_t* src, uint32_t srcLength, uint8_t* dst, uint32_t
 // True when InflateBuffer succeeds and produced exactly dstLength bytes: a
 // stream that ends early or asks for more output fails.
 bool InflateExact(const uint8_t* src, uint32_t srcLength, uint8_t* dst, uint32_t dstLength, int windowBits);
+
+// Inflates a stream that arrives in pieces and hands its output on in
+// pieces of at most kOutputPiece bytes, so that memory stays bounded
+// whatever the stream's length.
+class InflateStream {
+ public:
+  static constexpr uint32_t kOutputPiece = 1u << 20;
+
+  enum class Status : uint8_t {
+    NeedInput,  // all input taken, the stream goes on
+    End,        // the stream is complete (input after its end is ignored)
+    Corrupt,    // damaged data or a preset dictionary (failure reported)
+    Stopped,    // the sink returned false
+  };
+  // Takes each piece of output; false stops the inflation.
+  using Sink = std::function<bool(const uint8_t* data, uint32_t length)>;
+
+  // windowBits as for InflateBuffer. Throws std::bad_alloc when zlib cannot
+  // get its memory.
+  explicit InflateStream(int windowBits);
+  ~InflateStream();
+  InflateStream(const InflateStream&) = delete;
+  InflateStream& operator=(const InflateStream&) = delete;
+
+  // Feeds the next piece of input (a zero-length piece is fine). Once End,
+  // Corrupt or Stopped has been returned the stream takes nothing more.
+  Status Feed(const uint8_t* input, uint32_t length, const Sink& sink);
+  uint64_t totalOut() const { return totalOut_; }
+  bool finished() const { return finished_; }
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+  std::unique_ptr<uint8_t[]> output_;
+  uint64_t totalOut_ = 0;
+  bool finished_ = false;
+  bool failed_ = false;
+};
 
 }  // namespace zentrova

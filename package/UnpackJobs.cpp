@@ -20,14 +20,14 @@ std::string UnpackAllStatus(uint32_t n, uint32_t total) {
 }
 
 bool RunUnpackAll(CFileBase& reader, const std::string& folder, const CancelCheck& cancel,
-                  const ProgressSink& progress) {
+                  const ProgressSink& progress, const ExtractLimits& limits) {
   uint32_t total = UnpackAllTotal(reader);
   uint32_t n = 0;
   for (uint32_t j = 0; j < total; ++j) {
     if (Cancelled(cancel)) return false;
     ++n;
     std::string status = UnpackAllStatus(n, total);
-    ExtractEntryToFolder(reader, j, folder);
+    ExtractEntryToFolder(reader, j, folder, limits);
     Report(progress, status, n);
   }
   return true;
@@ -38,7 +38,8 @@ std::string UnpackMultiStatus(const std::string& relativePath, uint32_t n, uint3
 }
 
 bool RunUnpackMulti(PackageFileOpener& opener, const std::vector<SelectedPackageFile>& files,
-                    const std::string& folder, const CancelCheck& cancel, const ProgressSink& progress) {
+                    const std::string& folder, const CancelCheck& cancel, const ProgressSink& progress,
+                    const ExtractLimits& limits) {
   for (size_t i = 0; i < files.size(); ++i) {
     const SelectedPackageFile& selected = files[i];
     auto position = static_cast<uint32_t>(i);
@@ -52,7 +53,7 @@ bool RunUnpackMulti(PackageFileOpener& opener, const std::vector<SelectedPackage
       }
       ++n;
       std::string status = UnpackMultiStatus(selected.relativePath, n, count);
-      ExtractEntryToFolder(*reader, j, folder);
+      ExtractEntryToFolder(*reader, j, folder, limits);
       Report(progress, status, position);
     }
     opener.Close();

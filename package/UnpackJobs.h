@@ -4,8 +4,9 @@
 // extracts every entry of several package files chosen in the file tree,
 // all into the same folder (a later file's entry overwrites an earlier
 // one of the same name). Both poll a cancel check before each entry and
-// report progress after it; extraction failures are not reported and the
-// job goes on with the next entry.
+// report progress after it; extraction failures (running out of memory
+// for an entry included) are not reported and the job goes on with the
+// next entry, whose partial file is never left behind.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +31,7 @@ uint32_t UnpackAllTotal(CFileBase& reader);
 std::string UnpackAllStatus(uint32_t n, uint32_t total);
 // Runs the job over entries 0 .. total - 1. Returns false when cancelled.
 bool RunUnpackAll(CFileBase& reader, const std::string& folder, const CancelCheck& cancel,
-                  const ProgressSink& progress);
+                  const ProgressSink& progress, const ExtractLimits& limits = {});
 
 // --- Unpack multi ---------------------------------------------------------
 
@@ -56,6 +57,7 @@ class PackageFileOpener {
 std::string UnpackMultiStatus(const std::string& relativePath, uint32_t n, uint32_t count);
 // Runs the job; the total is the number of files. Returns false when cancelled.
 bool RunUnpackMulti(PackageFileOpener& opener, const std::vector<SelectedPackageFile>& files,
-                    const std::string& folder, const CancelCheck& cancel, const ProgressSink& progress);
+                    const std::string& folder, const CancelCheck& cancel, const ProgressSink& progress,
+                    const ExtractLimits& limits = {});
 
 }  // namespace zentrova

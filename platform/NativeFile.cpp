@@ -21,6 +21,8 @@ constexpr uint64_t kMaxOffset = static_cast<uint64_t>(std::numeric_limits<off_t>
 
 std::error_code LastOsError() { return {errno, std::generic_category()}; }
 
+thread_local std::error_code t_transferError;
+
 int OpenFlags(Access access, Disposition disposition) {
   int flags = O_CLOEXEC;
   switch (access) {
@@ -97,6 +99,7 @@ NativeFile::~NativeFile() { ::close(fd_); }
 
 size_t NativeFile::ReadAt(uint64_t offset, void* buffer, size_t count) {
   error_.clear();
+  t_transferError.clear();
   if (buffer == nullptr) return 0;
   count = ClampToOffsetRange(offset, count);
   auto* bytes = static_cast<unsigned char*>(buffer);
@@ -107,6 +110,7 @@ size_t NativeFile::ReadAt(uint64_t offset, void* buffer, size_t count) {
     if (got < 0) {
       if (errno == EINTR) continue;
       error_ = LastOsError();
+      t_transferError = error_;
       break;
     }
     if (got == 0) break;  // end of file
@@ -117,6 +121,7 @@ size_t NativeFile::ReadAt(uint64_t offset, void* buffer, size_t count) {
 
 size_t NativeFile::WriteAt(uint64_t offset, const void* buffer, size_t count) {
   error_.clear();
+  t_transferError.clear();
   if (buffer == nullptr) return 0;
   size_t allowed = ClampToOffsetRange(offset, count);
   if (allowed < count) error_ = std::make_error_code(std::errc::file_too_large);
@@ -136,6 +141,7 @@ size_t NativeFile::WriteAt(uint64_t offset, const void* buffer, size_t count) {
     }
     done += static_cast<size_t>(put);
   }
+  t_transferError = error_;
   return done;
 }
 
@@ -172,6 +178,19 @@ bool NativeFile::Sync() {
   } while (result != 0 && errno == EINTR);
   if (result != 0) error_ = LastOsError();
   return result == 0;
+}
+
+std::error_code LastTransferError() { return t_transferError; }
+void ClearLastTransferError() { t_transferError.clear(); }
+
+std::string DescribeSystemError(const std::error_code& error) {
+  if (!error) return "unknown error";
+  std::string text = error.message();
+  // strerror's texts start with a capital ("No space left on device").
+  if (text.size() > 1 && text[0] >= 'A' && text[0] <= 'Z' && (text[1] < 'A' || text[1] > 'Z')) {
+    text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  }
+  return text;
 }
 
 }  // namespace zentrova::platform

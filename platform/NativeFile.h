@@ -46,4 +46,14 @@ class NativeFile {
   std::error_code error_;
 };
 
+// The operating system's error of the last read or write on this thread
+// that failed (ReadAt, WriteAt): cleared when one starts, set when it fails.
+// Lets code above the file layer, which sees only a short count, say why.
+std::error_code LastTransferError();
+// Forgets it (before work whose failures should be told apart).
+void ClearLastTransferError();
+
+// The text of a system error for messages: "no space left on device".
+std::string DescribeSystemError(const std::error_code& error);
+
 }  // namespace zentrova::platform

@@ -1,5 +1,8 @@
 #include "package/zip/ZipCrypto.h"
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <array>
 
 namespace zentrova {
@@ -26,6 +29,17 @@ uint32_t Crc32(std::span<const uint8_t> bytes) {
   uint32_t crc = 0xFFFFFFFFu;
   for (uint8_t byte : bytes) crc = Crc32Step(crc, byte);
   return crc ^ 0xFFFFFFFFu;
+}
+
+uint32_t Crc32Update(uint32_t crc, const uint8_t* bytes, size_t length) {
+  // zlib's crc32 takes a 32-bit length (uInt).
+  while (length > 0) {
+    const auto piece = static_cast<uInt>(std::min<size_t>(length, 1u << 30));
+    crc = static_cast<uint32_t>(crc32(crc, bytes, piece));
+    bytes += piece;
+    length -= piece;
+  }
+  return crc;
 }
 
 PkwareDecipher::PkwareDecipher(std::span<const uint8_t> password) {

@@ -25,6 +25,11 @@ uint32_t Crc32Step(uint32_t crc, uint8_t byte);
 // CRC-32 of the bytes, with the initial and final inversion.
 uint32_t Crc32(std::span<const uint8_t> bytes);
 
+// Carries a CRC-32 (inversions included, 0 for no bytes yet) over more
+// bytes: Crc32Update(Crc32Update(0, a), b) == Crc32(a + b). Fast enough to
+// keep up with inflation.
+uint32_t Crc32Update(uint32_t crc, const uint8_t* bytes, size_t length);
+
 // Deciphers the traditional PKWARE cipher. A new object starts from the
 // keys of the password; deciphering goes on where the last call stopped,
 // so a stream may be deciphered in pieces.

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "core/ByteReader.h"
 #include "core/Diagnostics.h"
 #include "core/Limits.h"
+#include "file/FileRead.h"
 #include "package/Inflate.h"
 #include "package/zip/PackageKeys.h"
 #include "package/zip/ZipCrypto.h"
@@ -44,10 +47,8 @@ constexpr uint32_t kLocatorSize = 20;
 constexpr uint32_t kZip64EndRecordSize = 56;
 constexpr uint64_t kCountWrap = 65536;
 
-uint32_t Load32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint16_t Load16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+// Reads and inflates go in pieces of this size.
+constexpr uint32_t kReadPiece = 256u << 10;
 
 bool IsAscii(std::span<const uint8_t> bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b < 0x80; });
@@ -142,7 +143,7 @@ std::string CZipFileBase::ConvertName(std::span<const uint8_t> raw, uint16_t fla
       if (size > fields.remaining()) break;
       std::span<const uint8_t> data = fields.bytes(size);
       if (id != kExtraUnicodePath || size < 5 || data[0] != 1) continue;
-      if (Load32(data.data() + 1) != Crc32(raw)) continue;
+      if (LoadU32le(data, 1) != Crc32(raw)) continue;
       name = platform::ToUtf8(AsText(data.subspan(5)), platform::CodePage::Utf8);
       found = true;
       break;
@@ -208,10 +209,12 @@ bool CZipFileBase::ParseDirectory(const DirectoryLayout& layout) {
     if (uint64_t{nameLength} + extraLength + commentLength > reader.remaining()) {
       return FailAt(recordOffset, "name, extra field or comment runs past the central directory");
     }
-    if (nameLength > limits::kMaxNameBytes) return FailAt(recordOffset, "entry name too long");
+    // A name beyond the limit costs only its own entry: it is kept without
+    // a name and excluded, and the rest of the archive opens.
+    const bool nameTooLong = nameLength > limits::kMaxNameBytes;
     uint8_t* nameBytes = directory.get() + reader.position();
     reader.skip(nameLength);
-    DecodeName(nameBytes, nameLength);
+    if (!nameTooLong) DecodeName(nameBytes, nameLength);
     std::span<const uint8_t> extra = reader.bytes(extraLength);
     reader.skip(commentLength);
 
@@ -238,7 +241,19 @@ bool CZipFileBase::ParseDirectory(const DirectoryLayout& layout) {
     }
 
     const auto index = static_cast<uint32_t>(blocks.size());
-    block.name = ConvertName({nameBytes, nameLength}, block.flags, extra);
+    if (nameTooLong) {
+      block.nameUnusable = true;
+      block.nameProblem = "name of " + std::to_string(nameLength) + " bytes is longer than the limit of " +
+                          std::to_string(limits::kMaxNameBytes);
+      TraceField(kFormat, recordOffset + 28, "name length (too long)", nameLength);
+    } else {
+      block.name = ConvertName({nameBytes, nameLength}, block.flags, extra);
+      // A NUL would silently cut the name wherever it is used as text.
+      if (size_t nul = block.name.find('\0'); nul != std::string::npos) {
+        block.nameProblem = "name holds a NUL byte (at byte " + std::to_string(nul) + "); it reads '_' there";
+        std::replace(block.name.begin(), block.name.end(), '\0', '_');
+      }
+    }
     block.directory = (externalAttributes & kAttributeDirectory) != 0 ||
                       (!block.name.empty() && block.name.back() == '/');
     block.checkByte = (block.flags & kFlagDataDescriptor) != 0 ? static_cast<uint8_t>(time >> 8)
@@ -320,11 +335,11 @@ bool CZipFileBase::ResolveData(uint32_t index) {
 
   block.dataState = CFileBaseBlock_Zip::kDataBad;
   if (!read) return FailAt(block.localHeader, EntryLabel(index) + ": local header cannot be read");
-  if (ClassifySignature(Load32(header)) != kZipLocalHeader) {
+  if (ClassifySignature(LoadU32le(header, 0)) != kZipLocalHeader) {
     return FailAt(block.localHeader, EntryLabel(index) + ": local header signature missing");
   }
-  uint16_t nameLength = Load16(header + 26);
-  uint16_t extraLength = Load16(header + 28);
+  uint16_t nameLength = LoadU16le(header, 26);
+  uint16_t extraLength = LoadU16le(header, 28);
   TraceField(kFormat, block.localHeader + 26, "local name length", nameLength);
   TraceField(kFormat, block.localHeader + 28, "local extra length", extraLength);
   uint64_t data = block.localHeader + kLocalHeaderSize + nameLength + extraLength;
@@ -357,6 +372,14 @@ uint32_t CZipFileBase::GetEntryCipherMode(uint32_t index) {
 }
 
 bool CZipFileBase::IsEntryDirectory(uint32_t index) { return blocks[index].directory; }
+
+bool CZipFileBase::IsEntryExcluded(uint32_t index) { return blocks[index].nameUnusable; }
+
+std::string CZipFileBase::GetEntryNameProblem(uint32_t index) { return blocks[index].nameProblem; }
+
+uint64_t CZipFileBase::GetEntryRatioBound(uint32_t index) {
+  return blocks[index].route == ZipRoute::Deflated ? kMaxDeflateRatio : 0;
+}
 
 bool CZipFileBase::CheckDecodable(uint32_t index, bool report) {
   const CFileBaseBlock_Zip& block = blocks[index];
@@ -418,7 +441,7 @@ bool CZipFileBase::UnpackEntry(uint32_t index, const uint8_t* source, uint32_t s
     case ZipRoute::EncipheredStored:
       if (sourceLength != destinationLength) return false;
       std::memcpy(destination.get(), source, sourceLength);
-      return true;
+      return CheckCrc(index, Crc32Update(0, destination.get(), destinationLength));
     case ZipRoute::Deflated: {
       uint32_t produced = destinationLength;
       int status = InflateBuffer(source, sourceLength, destination.get(), produced, kRawDeflate);
@@ -427,11 +450,128 @@ bool CZipFileBase::UnpackEntry(uint32_t index, const uint8_t* source, uint32_t s
         return Fail(EntryLabel(index) + ": deflate data end after " + std::to_string(produced) + " of " +
                     std::to_string(destinationLength) + " bytes");
       }
-      return true;
+      return CheckCrc(index, Crc32Update(0, destination.get(), destinationLength));
     }
     default:
       return false;
   }
+}
+
+bool CZipFileBase::CheckCrc(uint32_t index, uint32_t crc) const {
+  const uint32_t expected = blocks[index].crc;
+  if (crc == expected) return true;
+  char text[96];
+  std::snprintf(text, sizeof text, "CRC-32 mismatch (the data give %08x, the directory says %08x)",
+                static_cast<unsigned>(crc), static_cast<unsigned>(expected));
+  return Fail(EntryLabel(index) + ": " + text);
+}
+
+bool CZipFileBase::DecipherPiece(uint32_t index, uint64_t position, uint8_t* buffer, uint32_t length) {
+  if (!UsesPkwareCipher(blocks[index].flags) || buffer == nullptr) return false;
+  if (position == 0) {
+    std::span<const uint8_t> password;
+    if (!GetPassword(index, password) || password.empty()) {
+      return Fail(EntryLabel(index) + ": enciphered entry " + KeySettingMessage(kKeyZipPassword, 0, 0));
+    }
+    pieceCipher_.emplace(password);
+  }
+  if (!pieceCipher_) return false;
+  pieceCipher_->Decipher(buffer, length);
+  return true;
+}
+
+ExtractResult CZipFileBase::ExtractEntryStreamed(uint32_t index, CAbstractFile& output,
+                                                 const ExtractLimits& limits) {
+  ExtractResult result;
+  if (file == nullptr || index >= blocks.size()) return result;
+  if (blocks[index].nameUnusable) {
+    Fail(EntryLabel(index) + ": " + blocks[index].nameProblem);
+    return result;
+  }
+  if (!CheckDecodable(index, true)) return result;
+  const CFileBaseBlock_Zip block = blocks[index];
+  const bool deflated = block.route == ZipRoute::Deflated;
+  const uint32_t header = UsesPkwareCipher(block.flags) ? kPkwareHeaderSize : 0;
+  const uint64_t payload = block.storedSize - header;
+  if (deflated && !CheckUnpackRatio(*this, index, payload, block.unpackedSize, limits, result)) return result;
+
+  const uint64_t offset = GetEntryOffset(index);
+  if (offset == kZipUnreadableOffset) return result;
+  if (!limits::RangeFits(offset, block.storedSize, file->GetSize64())) {
+    FailAt(offset, EntryLabel(index) + ": data lie beyond the end of the file");
+    return result;
+  }
+  const bool enciphered = GetEntryCipherMode(index) != kCipherNone;
+
+  // Every delivered byte is counted and checked: never more than the
+  // directory declares, and in the end exactly that many, with its CRC.
+  uint32_t crc = 0;
+  uint64_t delivered = 0;
+  const auto deliver = [&](const uint8_t* data, uint32_t length) {
+    if (length > block.unpackedSize - delivered) {
+      return Fail(EntryLabel(index) + ": data decode to more than the " + std::to_string(block.unpackedSize) +
+                  " bytes the directory declares");
+    }
+    crc = Crc32Update(crc, data, length);
+    delivered += length;
+    return WriteToOutput(output, data, length);
+  };
+
+  std::optional<InflateStream> inflater;
+  if (deflated) inflater.emplace(kRawDeflate);
+  const auto bufferSize = static_cast<uint32_t>(std::min<uint64_t>(block.storedSize, kReadPiece));
+  auto buffer = std::make_unique_for_overwrite<uint8_t[]>(std::max<uint32_t>(bufferSize, 1));
+  bool ended = false;
+  for (uint64_t position = 0; position < block.storedSize && !ended;) {
+    const auto piece = static_cast<uint32_t>(std::min<uint64_t>(block.storedSize - position, kReadPiece));
+    if (!TryReadExactAt(*file, offset + position, buffer.get(), piece)) {
+      FailAt(offset + position, EntryLabel(index) + ": entry data cannot be read");
+      return result;
+    }
+    if (enciphered && !DecipherPiece(index, position, buffer.get(), piece)) return result;
+    const uint8_t* data = buffer.get();
+    uint32_t length = piece;
+    if (position < header) {
+      // The first piece holds the whole encryption header (stored sizes
+      // below 12 bytes were refused): its last byte is the check byte.
+      if (buffer[header - 1] != block.checkByte) {
+        Fail(EntryLabel(index) + ": wrong password (the check byte of the encryption header does not match)");
+        return result;
+      }
+      data += header;
+      length -= header;
+    }
+    position += piece;
+    if (inflater) {
+      switch (inflater->Feed(data, length, deliver)) {
+        case InflateStream::Status::NeedInput:
+          break;
+        case InflateStream::Status::End:
+          ended = true;
+          break;
+        case InflateStream::Status::Corrupt:
+          Fail(EntryLabel(index) + ": deflate data are damaged");
+          return result;
+        case InflateStream::Status::Stopped:
+          return result;
+      }
+    } else if (!deliver(data, length)) {
+      return result;
+    }
+  }
+  if (inflater && !inflater->finished()) {
+    Fail(EntryLabel(index) + ": deflate data are cut off");
+    return result;
+  }
+  if (delivered != block.unpackedSize) {
+    Fail(EntryLabel(index) + ": data end after " + std::to_string(delivered) + " of " +
+         std::to_string(block.unpackedSize) + " bytes");
+    return result;
+  }
+  if (!CheckCrc(index, crc)) return result;
+  result.ok = true;
+  result.length = delivered;
+  return result;
 }
 
 bool CZipFileBase::DecipherEntry(uint32_t index, uint8_t* buffer, uint32_t length) {
@@ -486,7 +626,8 @@ bool CZipFile::ReadDirectory() {
   {
     std::unique_ptr<uint8_t[]> last = ReadAt(fileSize - kEndRecordSize, kEndRecordSize);
     if (last == nullptr) return false;
-    if (ClassifySignature(Load32(last.get())) == kZipEndRecord && Load16(last.get() + 20) == 0) {
+    const std::span<const uint8_t> record{last.get(), kEndRecordSize};
+    if (ClassifySignature(LoadU32le(record, 0)) == kZipEndRecord && LoadU16le(record, 20) == 0) {
       endPosition = fileSize - kEndRecordSize;
     }
   }
@@ -495,9 +636,9 @@ bool CZipFile::ReadDirectory() {
     std::unique_ptr<uint8_t[]> tail = ReadAt(fileSize - tailLength, tailLength);
     if (tail == nullptr) return false;
     for (uint32_t distance = kEndRecordSize + 1; distance <= tailLength; ++distance) {
-      const uint8_t* candidate = tail.get() + (tailLength - distance);
-      if (ClassifySignature(Load32(candidate)) == kZipEndRecord &&
-          Load16(candidate + 20) == distance - kEndRecordSize) {
+      const std::span<const uint8_t> candidate{tail.get() + (tailLength - distance), kEndRecordSize};
+      if (ClassifySignature(LoadU32le(candidate, 0)) == kZipEndRecord &&
+          LoadU16le(candidate, 20) == distance - kEndRecordSize) {
         endPosition = fileSize - distance;
         break;
       }
@@ -589,7 +730,7 @@ bool CZipFile::ReadDirectory() {
   directorySize = static_cast<uint32_t>(found.size);
   directory = ReadAt(start, directorySize);
   if (directory == nullptr) return false;
-  if (directorySize >= 4 && ClassifySignature(Load32(directory.get())) != kZipCentralHeader &&
+  if (directorySize >= 4 && ClassifySignature(LoadU32le({directory.get(), directorySize}, 0)) != kZipCentralHeader &&
       found.offset != start && limits::RangeFits(found.offset, found.size, found.end)) {
     // Something lies between the directory and the end record: believe
     // the directory offset field instead.

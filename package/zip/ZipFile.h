@@ -68,6 +68,7 @@
 #include <vector>
 
 #include "package/FileTemplates.h"
+#include "package/zip/ZipCrypto.h"
 #include "platform/CodePage.h"
 
 namespace zentrova {
@@ -113,6 +114,8 @@ struct CFileBaseBlock_Zip {
   uint8_t checkByte = 0;      // what the last byte of the encryption header deciphers to
   ZipRoute route = ZipRoute::Stored;
   bool directory = false;
+  bool nameUnusable = false;  // the entry is excluded for its name
+  std::string nameProblem;    // what was wrong with the stored name, if anything
   uint8_t dataState = 0;      // kDataUnresolved, kDataResolved or kDataBad
 
   static constexpr uint8_t kDataUnresolved = 0;
@@ -154,6 +157,14 @@ class CZipFileBase : public CFileExtend<std::vector<CFileBaseBlock_Zip>> {
   uint32_t GetEntryCipherMode(uint32_t index) override;
   // A name ending in '/' or the MS-DOS directory attribute.
   bool IsEntryDirectory(uint32_t index) override;
+  // Entries whose stored name could not be used.
+  bool IsEntryExcluded(uint32_t index) override;
+  std::string GetEntryNameProblem(uint32_t index) override;
+  // 1,032 for deflate data; 0 otherwise (the routing checks stored sizes).
+  uint64_t GetEntryRatioBound(uint32_t index) override;
+  // Reads, deciphers (DecipherPiece) and inflates the entry in pieces
+  // straight into `output`, checking its length and CRC-32.
+  ExtractResult ExtractEntryStreamed(uint32_t index, CAbstractFile& output, const ExtractLimits& limits) override;
   // Refuses, before reading or allocating anything, an entry this reader
   // cannot decode, one whose unpacked size is implausible for its stored
   // size, and an enciphered one without a password; then runs the base
@@ -196,6 +207,11 @@ class CZipFileBase : public CFileExtend<std::vector<CFileBaseBlock_Zip>> {
   // True when flag bit 0 marks the entry as enciphered under the
   // traditional cipher, with its 12-byte header.
   virtual bool UsesPkwareCipher(uint16_t flags);
+  // Deciphers `length` bytes of an enciphered entry's stored data that
+  // start `position` bytes into it; the pieces of one entry arrive in
+  // order from position 0. The traditional cipher here, its keys carried
+  // from piece to piece. False (with a detail) when it cannot.
+  virtual bool DecipherPiece(uint32_t index, uint64_t position, uint8_t* buffer, uint32_t length);
 
   struct DirectoryLayout {
     uint64_t position = 0;       // file position of directory[0] (for details)
@@ -219,10 +235,13 @@ class CZipFileBase : public CFileExtend<std::vector<CFileBaseBlock_Zip>> {
 
  private:
   bool ResolveData(uint32_t index);
+  // True when `crc` is the entry's CRC-32; else false with a detail.
+  bool CheckCrc(uint32_t index, uint32_t crc) const;
   bool CheckDecodable(uint32_t index, bool report);
   std::string ConvertName(std::span<const uint8_t> raw, uint16_t flags, std::span<const uint8_t> extra) const;
 
   uint64_t dataLimit_ = 0;
+  std::optional<PkwareDecipher> pieceCipher_;
 };
 
 // An ordinary ZIP archive (and the base of the disguised variants).

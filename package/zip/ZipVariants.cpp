@@ -48,6 +48,17 @@ bool CFarCryFile_PAK::DecipherEntry(uint32_t, uint8_t* buffer, uint32_t length) 
   return true;
 }
 
+bool CFarCryFile_PAK::DecipherPiece(uint32_t index, uint64_t position, uint8_t* buffer, uint32_t length) {
+  if (buffer == nullptr || table_.size() != kPakXorTableSize) return false;
+  if (position >= kXorRow) return true;
+  const uint64_t storedSize = GetEntryStoredSize64(index);
+  const uint8_t* row = table_.data() + (storedSize % kXorRow) * kXorRow;
+  const auto start = static_cast<uint32_t>(position);
+  const uint32_t count = std::min<uint32_t>(length, kXorRow - start);
+  for (uint32_t i = 0; i < count; ++i) buffer[i] = static_cast<uint8_t>(buffer[i] ^ row[start + i]);
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // COtherFile_GE_IPF
 

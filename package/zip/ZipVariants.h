@@ -35,6 +35,9 @@ class CFarCryFile_PAK : public CZipFile {
  protected:
   bool LoadKeys() override;
   bool UsesPkwareCipher(uint16_t flags) override;
+  // The same XOR for a piece of the stored data: only bytes at positions
+  // below 32 change, with the row of the whole stored size.
+  bool DecipherPiece(uint32_t index, uint64_t position, uint8_t* buffer, uint32_t length) override;
 
  private:
   std::vector<uint8_t> table_;

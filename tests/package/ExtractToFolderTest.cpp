@@ -2,15 +2,26 @@
 // the nameless naming rule, folders, and no partial files after a failure.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+
 #include <algorithm>
+#include <ctime>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "core/Diagnostics.h"
+#include "core/Limits.h"
+#include "file/FileSystem.h"
 #include "package/EntryOutputPath.h"
 #include "package/ExtractToFolder.h"
+#include "package/UnpackJobs.h"
 #include "platform/FileSystemOps.h"
 #include "platform/ScratchFolder.h"
 #include "support/TestPackages.h"
@@ -93,6 +104,12 @@ const NameCase kNames[] = {
     {"dir./file. ", "dir/file"},
     {"what?<>|\"*.bmp", "what______.bmp"},
     {"\xE5\x9C\x96/\xE7\x89\x87.bmp", "\xE5\x9C\x96/\xE7\x89\x87.bmp"},  // UTF-8 is kept
+    // Direction overrides and marks (U+202E, U+2066, U+2069, U+200F,
+    // U+200E, U+202A) are neutralised; other punctuation (U+2014) is kept.
+    {"photo\xE2\x80\xAEgnp.exe", "photo_gnp.exe"},
+    {"\xE2\x81\xA6x\xE2\x81\xA9/y\xE2\x80\x8F", "_x_/y_"},
+    {"a\xE2\x80\x8E" "b\xE2\x80\xAA" "c", "a_b_c"},
+    {"em\xE2\x80\x94" "dash", "em\xE2\x80\x94" "dash"},
 };
 
 TEST(EntryOutputPath, UntrustedNamesNeverClimbOutOfTheFolder) {
@@ -108,6 +125,9 @@ TEST(EntryOutputPath, UntrustedNamesNeverClimbOutOfTheFolder) {
   EXPECT_FALSE(MakeEntryOutputPath("img\\a.png")->altered);
   EXPECT_TRUE(MakeEntryOutputPath("/etc/x")->altered);
   EXPECT_TRUE(MakeEntryOutputPath("x:y")->altered);
+  EXPECT_TRUE(MakeEntryOutputPath("photo\xE2\x80\xAEgnp.exe")->altered);
+  EXPECT_FALSE(MakeEntryOutputPath("em\xE2\x80\x94" "dash")->altered);
+  EXPECT_EQ(NamelessEntryFileName("x\xE2\x80\xAEkap.exe", 0), "x_kap-1.out");
 }
 
 TEST(EntryOutputPath, NamelessEntriesAreNamedAfterThePackage) {
@@ -214,6 +234,106 @@ TEST(ExtractToFolder, AFailedExtractionLeavesNoPartialFile) {
   EXPECT_EQ(ExtractEntryToFolderEx(reader, 1, out).status, ExtractStatus::Failed);
   EXPECT_EQ(SortedFiles(out), (std::vector<std::string>{"kept.bin"}));
   EXPECT_EQ(scratch.ReadFile(scratch.Path("out/kept.bin")), "earlier");
+}
+
+// Throws std::bad_alloc for one entry after part of it was written, as a
+// decoder whose buffer cannot be had.
+class RunsOutOfMemory : public TestPackageReader {
+ public:
+  ExtractResult ExtractEntryStreamed(uint32_t index, CAbstractFile& output, const ExtractLimits& limits) override {
+    if (index == hungryEntry) {
+      output.Write("partial", 7);
+      throw std::bad_alloc();
+    }
+    return TestPackageReader::ExtractEntryStreamed(index, output, limits);
+  }
+  uint32_t hungryEntry = 1;
+};
+
+TEST(ExtractToFolder, RunningOutOfMemoryFailsOnlyThatEntry) {
+  ScratchFolder scratch;
+  std::string out = scratch.MakeFolder("out");
+  RunsOutOfMemory reader;
+  ASSERT_TRUE(reader.OpenImage(BuildTestPackage({
+      {"a.bin", PatternBytes(100, 1)},
+      {"hungry.bin", PatternBytes(3'000'000, 2), true},
+      {"c.bin", PatternBytes(100, 3)},
+  })));
+  ExtractOutcome outcome = ExtractEntryToFolderEx(reader, 1, out);
+  EXPECT_EQ(outcome.status, ExtractStatus::OutOfMemory);
+  EXPECT_EQ(outcome.entryBytes, 3'000'000u);
+
+  ExtractAllSummary summary = ExtractAllToFolderEx(reader, out);
+  EXPECT_EQ(summary.written, 2u);
+  EXPECT_EQ(summary.failed, std::vector<uint32_t>{1});
+  // The partial file went with the exception; nothing else is left.
+  EXPECT_EQ(SortedFiles(out), (std::vector<std::string>{"a.bin", "c.bin"}));
+
+  // The jobs go on with the next entry too.
+  ScratchFolder again;
+  RunUnpackAll(reader, again.root(), nullptr, nullptr);
+  EXPECT_EQ(SortedFiles(again.root()), (std::vector<std::string>{"a.bin", "c.bin"}));
+}
+
+// A method that needs the whole entry in memory is held to the cap and to
+// the ratio rule before its buffer is allocated.
+TEST(ExtractToFolder, WholeEntryMethodsAreCheckedBeforeAllocating) {
+  const std::vector<uint8_t> zeros(30u << 20, 0);
+  TestPackageReader reader;
+  ASSERT_TRUE(reader.OpenImage(BuildTestPackage({{"big.raw", zeros, true}, {"small.raw", PatternBytes(5000, 2), true}})));
+  ASSERT_GT(zeros.size(), limits::kMaxDecodedEntry);
+
+  ClearFailure();
+  test::VectorOutputFile refused;
+  ExtractResult result = ExtractEntryToFile(reader, 0, refused);
+  EXPECT_FALSE(result.ok);
+  EXPECT_TRUE(result.refused);
+  EXPECT_EQ(reader.unpackCalls, 0);
+  EXPECT_NE(LastFailure().what.find("whole in memory"), std::string::npos) << LastFailure().ToString();
+
+  ExtractLimits roomy;
+  roomy.wholeEntryCap = 64u << 20;
+  roomy.maxRatio = 50;  // about 128 to 1 here
+  ClearFailure();
+  EXPECT_TRUE(ExtractEntryToFile(reader, 0, refused, roomy).refused);
+  EXPECT_NE(LastFailure().what.find("ratio limit"), std::string::npos) << LastFailure().ToString();
+  EXPECT_EQ(reader.unpackCalls, 0);
+
+  roomy.maxRatio = 0;
+  test::VectorOutputFile output;
+  result = ExtractEntryToFile(reader, 0, output, roomy);
+  ASSERT_TRUE(result.ok);
+  EXPECT_EQ(output.bytes.size(), zeros.size());
+  EXPECT_TRUE(ExtractEntryToFile(reader, 1, output).ok);  // small entries meet no rule
+}
+
+TEST(ExtractToFolder, AStaleTemporaryOfADeadRunIsRemoved) {
+  ScratchFolder scratch;
+  std::string out = scratch.MakeFolder("out");
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  const std::string stale =
+      scratch.WriteFile("out/.zentrova-tmp-" + std::to_string(child) + "-abcd1234-a.bin", "half written");
+  const std::time_t old = std::time(nullptr) - 600;
+  struct utimbuf times {old, old};
+  ASSERT_EQ(::utime(stale.c_str(), &times), 0);
+
+  TestPackageReader reader;
+  ASSERT_TRUE(reader.OpenImage(BuildTestPackage({{"a.bin", PatternBytes(10, 1)}})));
+  ASSERT_TRUE(ExtractEntryToFolder(reader, 0, out));
+  EXPECT_EQ(SortedFiles(out), (std::vector<std::string>{"a.bin"}));
+}
+
+// A full disk: the failure says so in the system's words.
+TEST(ExtractToFolder, AFullDiskSaysNoSpaceLeftOnDevice) {
+  std::unique_ptr<CAbstractFile> full = DefaultFileSystem().OpenFile("/dev/full", FSO_WRITE);
+  if (full == nullptr) GTEST_SKIP() << "/dev/full cannot be opened";
+  TestPackageReader reader;
+  ASSERT_TRUE(reader.OpenImage(BuildTestPackage({{"a.bin", PatternBytes(100000, 1)}})));
+  ClearFailure();
+  EXPECT_FALSE(ExtractEntryToFile(reader, 0, *full).ok);
+  EXPECT_NE(LastFailure().what.find("no space left on device"), std::string::npos) << LastFailure().ToString();
 }
 
 TEST(ExtractToFolder, AClosedPackageExtractsNothing) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -224,6 +225,73 @@ TEST(PackageInflate, RefusesBadArguments) {
   }
   EXPECT_EQ(length, 100u);
   EXPECT_FALSE(InflateExact(nullptr, 10, out, 100, kZlibStream));
+}
+
+// The stream form: whatever the size of the input pieces, the output comes
+// out whole, in pieces of at most kOutputPiece bytes, and bytes after the
+// end of the stream are ignored.
+TEST(PackageInflateStream, PiecesOfAnySizeGiveTheWholeOutput) {
+  Bytes large = zt::Runs(3'500'000, 700, 4);
+  std::vector<Sample> samples = Samples();
+  samples.push_back({"large runs", large});
+  for (const Sample& sample : samples) {
+    for (const int bits : {kRawDeflate, kZlibStream}) {
+      Bytes packed = Deflate(sample.data, 6, bits == kRawDeflate ? -15 : 15);
+      packed.push_back(0xEE);  // after the end of the stream
+      for (const uint32_t piece : {1u, 7u, 4096u, 1u << 20}) {
+        SCOPED_TRACE(sample.name + " in pieces of " + std::to_string(piece));
+        InflateStream stream(bits);
+        Bytes out;
+        uint32_t largest = 0;
+        InflateStream::Status status = InflateStream::Status::NeedInput;
+        for (size_t at = 0; at < packed.size() && status == InflateStream::Status::NeedInput; at += piece) {
+          const auto length = static_cast<uint32_t>(std::min<size_t>(piece, packed.size() - at));
+          status = stream.Feed(packed.data() + at, length, [&](const uint8_t* data, uint32_t count) {
+            out.insert(out.end(), data, data + count);
+            largest = std::max(largest, count);
+            return true;
+          });
+        }
+        EXPECT_EQ(status, InflateStream::Status::End);
+        EXPECT_TRUE(stream.finished());
+        EXPECT_EQ(stream.totalOut(), sample.data.size());
+        EXPECT_TRUE(out == sample.data);
+        EXPECT_LE(largest, InflateStream::kOutputPiece);
+      }
+    }
+  }
+}
+
+TEST(PackageInflateStream, DamageTruncationAndAStoppingSink) {
+  const Bytes data = zt::TextLike(300000, 5);
+  Bytes packed = Deflate(data, 6, -15);
+  const auto keep = [](const uint8_t*, uint32_t) { return true; };
+
+  // Cut off: all input taken, the stream not finished.
+  InflateStream cut(kRawDeflate);
+  EXPECT_EQ(cut.Feed(packed.data(), Size(packed) / 2, keep), InflateStream::Status::NeedInput);
+  EXPECT_FALSE(cut.finished());
+
+  // A block type that does not exist (the first block's header, 3 bits).
+  Bytes damaged = packed;
+  damaged[0] |= 0x06;
+  InflateStream corrupt(kRawDeflate);
+  EXPECT_EQ(corrupt.Feed(damaged.data(), Size(damaged), keep), InflateStream::Status::Corrupt);
+  EXPECT_EQ(corrupt.Feed(packed.data(), Size(packed), keep), InflateStream::Status::Corrupt);
+
+  // The sink says stop: nothing more is produced.
+  InflateStream stopped(kRawDeflate);
+  uint32_t calls = 0;
+  EXPECT_EQ(stopped.Feed(packed.data(), Size(packed),
+                         [&](const uint8_t*, uint32_t) {
+                           ++calls;
+                           return false;
+                         }),
+            InflateStream::Status::Stopped);
+  EXPECT_EQ(calls, 1u);
+
+  InflateStream badBits(31);
+  EXPECT_EQ(badBits.Feed(packed.data(), Size(packed), keep), InflateStream::Status::Corrupt);
 }
 
 }  // namespace
