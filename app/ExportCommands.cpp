@@ -189,7 +189,9 @@ void CMainFrame::PackageDialog() {
   // Saving the imports may have rewritten the package: ask again.
   reader = holder_.GetPackageReader();
   if (reader == nullptr || reader->file == nullptr) return;
-  if (prompts_->RunPackageDialog(this, *reader, true, &lastOutputFolder_)) ReopenCurrentFile();
+  if (prompts_->RunPackageDialog(this, *reader, holder_.PackageAcceptsReplacements(), &lastOutputFolder_)) {
+    ReopenCurrentFile();
+  }
 }
 
 void CMainFrame::UnpackMulti() {

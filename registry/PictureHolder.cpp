@@ -406,11 +406,16 @@ int32_t CPictureHolder::FindPicture(std::string_view text, uint32_t start, bool 
 
 CFileBase* CPictureHolder::GetPackageReader() {
   if (!source) return nullptr;
-  if (dynamic_cast<CPackageFilePic*>(source.get()) == nullptr &&
-      dynamic_cast<CPackageFilePicSpe*>(source.get()) == nullptr) {
-    return nullptr;
-  }
-  return source->reader.get();
+  CFileBase* reader = source->GetReader();
+  // Any reader with a directory of its own lists and extracts its entries
+  // (MKF archives and the families' packages too); the plain reader of a
+  // single picture file is no package.
+  if (reader == nullptr || !IsPackageReader(*reader)) return nullptr;
+  return reader;
+}
+
+bool CPictureHolder::PackageAcceptsReplacements() {
+  return GetPackageReader() != nullptr && source->SupportsImport();
 }
 
 }  // namespace zentrova

@@ -79,8 +79,12 @@ class CPictureHolder {
   // text is a regular expression (ECMAScript); an invalid one finds nothing
   // and records why (LastFailure).
   int32_t FindPicture(std::string_view text, uint32_t start, bool exact, bool matchCase, bool regularExpression);
-  // The package reader behind a package-backed source, or null.
+  // The package reader of the open source (any reader with a directory of
+  // its own, such as a ZIP or MKF archive), or null.
   CFileBase* GetPackageReader();
+  // Whether entries of that package may be replaced and saved: only when
+  // the source can write back into it.
+  bool PackageAcceptsReplacements();
   // Closes and deletes the source (type 319 afterwards).
   void CloseSource();
 
