@@ -16,6 +16,7 @@
 #include "output/PngEncoder.h"
 #include "platform/FileSystemOps.h"
 #include "platform/PathResolver.h"
+#include "platform/TempFiles.h"
 
 namespace zentrova {
 
@@ -53,7 +54,11 @@ struct MngCallbacks {
     if (writer == nullptr) return MNG_FALSE;
     writer->file_.reset();
     if (!writer->stagedPath_.empty()) platform::RemoveFile(writer->stagedPath_);
-    writer->stagedPath_ = platform::TemporarySibling(platform::ResolveForCreate(writer->path_));
+    // A recognisable temporary, which a later run removes should this one
+    // be killed before it renames the movie into place.
+    const std::string target = platform::ResolveForCreate(writer->path_);
+    platform::SweepFolderOnce(target.substr(0, target.size() - platform::BaseName(target).size()));
+    writer->stagedPath_ = platform::TemporaryPathFor(target);
     writer->file_ = DefaultFileSystem().OpenFile(writer->stagedPath_.c_str(), FSO_CREATE | FSO_WRITE);
     return writer->file_ != nullptr ? MNG_TRUE : MNG_FALSE;
   }
