@@ -201,6 +201,8 @@ SpecialRule FindSpecialRule(int32_t typeId, std::string_view name) {
   }
 }
 
+std::string_view ItemFileName(std::string_view itemText) { return platform::BaseName(itemText); }
+
 std::unique_ptr<CGamePic> CreateSourceByClassName(std::string_view className) {
   for (const CreatorRow& row : CreatorRows()) {
     if (className == row.className) return row.create();
@@ -296,45 +298,74 @@ void CPictureHolder::CloseSource() {
 uint32_t CPictureHolder::OpenItem(std::string_view itemText, int32_t typeId) {
   CloseSource();
   type = typeId;
+  lastOpen = OpenReport{};
   if (itemText.empty()) return 0;
 
   const std::string base = IsAbsoluteItem(itemText) ? std::string() : gameFolder;
-  if (typeId == kSixPictureFontType) return kSixPictures;
-  if (typeId == kFullFontType) return kFullFontPictures;
+  if (typeId == kSixPictureFontType || typeId == kFullFontType) {
+    lastOpen.outcome = OpenOutcome::Opened;
+    return typeId == kSixPictureFontType ? kSixPictures : kFullFontPictures;
+  }
   if (typeId == kNoPictureTypeId) return 0;
 
   std::string mainPath;
   if (typeId == kTexFolderTypeA || typeId == kTexFolderTypeB) {
-    mainPath = ResolveItemPath(gameFolder, std::string(itemText) + "\\all_tex.idx");
+    mainPath = ResolveItemPath(base, std::string(itemText) + "\\all_tex.idx");
   } else {
     mainPath = ResolveItemPath(base, itemText);
   }
-  const size_t lastSeparator = itemText.find_last_of('\\');
-  const std::string_view name = lastSeparator == std::string_view::npos ? itemText : itemText.substr(lastSeparator + 1);
+  // Rows of the documents folder and command-line paths use '/', the game
+  // scan '\': the rules look at the name after either.
+  const std::string_view name = ItemFileName(itemText);
+  lastOpen.fileName = name;
 
   const SpecialRule rule = FindSpecialRule(typeId, name);
-  if (rule.opensNothing) return 0;
+  lastOpen.supportOrigin = rule.origin;
+  lastOpen.supportName = rule.supportName;
+  if (rule.opensNothing) {
+    lastOpen.outcome = OpenOutcome::RuleOpensNothing;
+    return 0;
+  }
   const char* ruleClass = rule.className;
   if (rule.san9KindTest) {
     ruleClass = San9Kind(mainPath);
-    if (ruleClass == nullptr) return 0;
+    if (ruleClass == nullptr) {
+      lastOpen.outcome = OpenOutcome::Unreadable;
+      return 0;
+    }
   }
-  if (ruleClass != nullptr) source = CreateSourceByClassName(ruleClass);
+  if (ruleClass != nullptr) {
+    lastOpen.className = ruleClass;
+    source = CreateSourceByClassName(ruleClass);
+  }
   if (typeId >= 0 && typeId < kNoPictureTypeId && HasCreator(typeId)) source = CreatePictureSource(typeId);
-  if (!source) return 0;
+  if (!source) {
+    lastOpen.outcome = ruleClass != nullptr ? OpenOutcome::MissingClass : OpenOutcome::NoClass;
+    return 0;
+  }
   return OpenResolved(mainPath, FolderOf(mainPath), rule);
 }
 
 uint32_t CPictureHolder::OpenResolved(const std::string& mainPath, const std::string& fileFolder,
                                       const SpecialRule& rule) {
   try {
-    if (source->OpenFile(mainPath.c_str()) == 0) return 0;
+    if (source->OpenFile(mainPath.c_str()) == 0) {
+      lastOpen.outcome = OpenOutcome::OpenFailed;
+      return 0;
+    }
     SupportFile support;
     if (rule.origin != SupportOrigin::None) support = OpenSupportFile(rule, programFolder, fileFolder);
-    const uint32_t count = source->Init(support.file.get()) != 0 ? source->GetPictureCount() : 0;
+    lastOpen.supportFound = support.file != nullptr;
+    if (source->Init(support.file.get()) == 0) {
+      lastOpen.outcome = OpenOutcome::InitFailed;
+      return 0;
+    }
+    const uint32_t count = source->GetPictureCount();
+    lastOpen.outcome = count != 0 ? OpenOutcome::Opened : OpenOutcome::NoPictures;
     return count;
   } catch (const std::exception& e) {
     ReportFailure("open", e.what());
+    lastOpen.outcome = OpenOutcome::FileError;
     return 0;
   }
 }

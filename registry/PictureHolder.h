@@ -5,8 +5,10 @@
 // file, or inside "Addon.zip" in the program's folder) and initialises it.
 //
 // Item texts are what the game scan produced: a path relative to the game
-// folder with '\' separators, or an absolute path (documents-folder rows).
-// Every lookup resolves letter case the way the file was named on disk.
+// folder with '\' separators, or an absolute native path with '/'
+// separators (documents-folder rows); the command line passes paths with
+// either separator. Every lookup resolves letter case the way the file was
+// named on disk.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +40,10 @@ struct SpecialRule {
 // The rule of a type for the selected file's name (without folder).
 SpecialRule FindSpecialRule(int32_t typeId, std::string_view name);
 
+// The file name of an item text, the part after its last separator ('\'
+// or '/'): what the special rules look at.
+std::string_view ItemFileName(std::string_view itemText);
+
 // The hex-map support name of types 145 and 147 (without the folder prefix).
 std::string HexMapSupportName(std::string_view name);
 
@@ -57,6 +63,29 @@ SupportFile OpenSupportFile(const SpecialRule& rule, const std::string& programF
 // not exist (yet): such files open nothing.
 std::unique_ptr<CGamePic> CreateSourceByClassName(std::string_view className);
 
+// What the last OpenItem came to, for the fronts to say why nothing opened.
+enum class OpenOutcome : uint8_t {
+  Opened,            // a source with pictures, or a font type's fixed count
+  NothingToOpen,     // an empty item text, or a type that stands for no picture
+  NoClass,           // neither the creator table nor a rule gives the type a class
+  MissingClass,      // the rule chose a class (className) that this build does not have
+  RuleOpensNothing,  // the type's rule opens nothing for this file name
+  Unreadable,        // the San9 kind test could not open the file
+  OpenFailed,        // the source did not open the file (its errorCode tells why)
+  InitFailed,        // the source did not initialise (its errorCode tells why)
+  NoPictures,        // opened and initialised, but without a picture
+  FileError,         // the file layer raised an error (the thread's failure detail)
+};
+
+struct OpenReport {
+  OpenOutcome outcome = OpenOutcome::NothingToOpen;
+  std::string fileName;   // the item's file name, as the rules saw it
+  std::string className;  // class chosen by a rule, or empty
+  SupportOrigin supportOrigin = SupportOrigin::None;
+  std::string supportName;  // the rule's support file ('\' separators), or empty
+  bool supportFound = false;
+};
+
 class CPictureHolder {
  public:
   CPictureHolder();
@@ -66,7 +95,8 @@ class CPictureHolder {
 
   // Closes the current source and opens the item; returns its picture
   // count (0 when nothing could be opened; a source that failed to open or
-  // initialise stays, so that its error can be shown).
+  // initialise stays, so that its error can be shown). lastOpen tells how
+  // it went.
   uint32_t OpenItem(std::string_view itemText, int32_t typeId);
   // A frame to show, owned by the caller, or null. Pending imports are
   // shown instead of the stored frame. frameCount receives the picture's
@@ -88,6 +118,7 @@ class CPictureHolder {
   std::string programFolder;  // where "Addon.zip" is looked for, ending with '/'
   int32_t type = 319;
   std::unique_ptr<CGamePic> source;
+  OpenReport lastOpen;
 
  private:
   uint32_t OpenResolved(const std::string& mainPath, const std::string& fileFolder, const SpecialRule& rule);

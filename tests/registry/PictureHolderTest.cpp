@@ -171,6 +171,82 @@ TEST_F(RegistryPictureHolder, AbsoluteItemsIgnoreTheGameFolder) {
   EXPECT_EQ(holder_.OpenItem(path, 0), 1u);
 }
 
+TEST(RegistryItemFileName, AfterEitherSeparator) {
+  struct Case {
+    const char* text;
+    const char* name;
+  };
+  for (const Case& c : {Case{"mark.e2", "mark.e2"}, Case{"Data\\KouMei\\mark.e2", "mark.e2"},
+                        Case{"KouMei/mark.e2", "mark.e2"}, Case{"/home/u/Documents/Koei/San9PK/Edit/G_face.s9", "G_face.s9"},
+                        Case{"a/b\\c.e5", "c.e5"}, Case{"a\\b/c.e5", "c.e5"}, Case{"Data\\", ""}}) {
+    EXPECT_EQ(ItemFileName(c.text), c.name) << c.text;
+  }
+}
+
+// The special rules see the file name whatever separators the item text
+// uses: absolute documents-folder paths ('/') and command-line paths.
+TEST_F(RegistryPictureHolder, RulesSeeTheFileNameOfEveryKindOfPath) {
+  const std::string documents = scratch_.Path("Documents");
+  struct Case {
+    std::string item;
+    int32_t type;
+    OpenOutcome outcome;
+    const char* className;
+    const char* supportName;
+  };
+  const Case cases[] = {
+      {documents + "/Koei/SK2/BGImage01.sk2", 190, OpenOutcome::RuleOpensNothing, "", ""},
+      {documents + "/Koei/KouMei/MARK.e2", 146, OpenOutcome::MissingClass, "CKOEIRawPic_KouMei", "KouMei\\mark.e2"},
+      {documents + "/Koei/San5/HEXMAP.s5", 155, OpenOutcome::MissingClass, "CLSPic_HexMap_San5", "San5\\HEXMAP.s5"},
+      {"Data/item01.e2", 146, OpenOutcome::MissingClass, "CKOEIRawPic_KouMei", "KouMei\\item.e2"},
+      {"SouSou/hm", 148, OpenOutcome::MissingClass, "CKOEIRawHM_SouSou", "SouSou\\smlmap.e5"},
+      {"Data\\face.rb2", 191, OpenOutcome::MissingClass, "CPic_BMP_KOEIClip_RB2", "RB2\\face.rb2"},
+      {"Data/picture.dat", 171, OpenOutcome::NoClass, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    EXPECT_EQ(holder_.OpenItem(c.item, c.type), 0u);
+    EXPECT_EQ(holder_.lastOpen.outcome, c.outcome);
+    EXPECT_EQ(holder_.lastOpen.className, c.className);
+    EXPECT_EQ(holder_.lastOpen.supportName, c.supportName);
+  }
+
+  // The San9 kind test reads the documents-folder file itself; the support
+  // name comes from its file name.
+  std::string san9(12, '\0');
+  san9[4] = 40;  // second word 40, third 0
+  const std::string path = scratch_.WriteFile("Documents/Koei/San9PK/Edit/G_face.s9", san9);
+  EXPECT_EQ(holder_.OpenItem(path, 160), 0u);
+  EXPECT_EQ(holder_.lastOpen.outcome, OpenOutcome::MissingClass);
+  EXPECT_EQ(holder_.lastOpen.className, "CKOEIPic_San9_2");
+  EXPECT_EQ(holder_.lastOpen.supportName, "San9\\G_face.s9n");
+  EXPECT_EQ(holder_.OpenItem(documents + "/Koei/San9PK/Edit/missing.s9", 160), 0u);
+  EXPECT_EQ(holder_.lastOpen.outcome, OpenOutcome::Unreadable);
+}
+
+TEST_F(RegistryPictureHolder, OutcomesOfOpening) {
+  scratch_.WriteFile("Game/pic.bmp", FlatBmp(2, 2));
+  test::ZipWriterEntry notes;
+  notes.name = "notes.txt";
+  notes.data = test::Bytes("hello");
+  const std::vector<uint8_t> zip = test::WriteZip({notes});
+  scratch_.WriteFile("Game/text.zip", std::string(zip.begin(), zip.end()));
+  struct Case {
+    const char* item;
+    int32_t type;
+    uint32_t count;
+    OpenOutcome outcome;
+  };
+  for (const Case& c : {Case{"pic.bmp", 0, 1, OpenOutcome::Opened}, Case{"font.tr5", 313, 6, OpenOutcome::Opened},
+                        Case{"missing.bmp", 0, 0, OpenOutcome::OpenFailed},
+                        Case{"text.zip", 11, 0, OpenOutcome::NoPictures}, Case{"x", 319, 0, OpenOutcome::NothingToOpen},
+                        Case{"", 0, 0, OpenOutcome::NothingToOpen}}) {
+    SCOPED_TRACE(c.item);
+    EXPECT_EQ(holder_.OpenItem(c.item, c.type), c.count);
+    EXPECT_EQ(holder_.lastOpen.outcome, c.outcome);
+  }
+}
+
 TEST_F(RegistryPictureHolder, PackageReaderAndFind) {
   const std::string bmp = FlatBmp(2, 2);
   std::vector<test::ZipWriterEntry> entries;
