@@ -20,6 +20,10 @@
 #include "package/zip/ZipFile.h"
 #include "picture/GamePic.h"
 
+namespace re2 {
+class RE2;
+}
+
 namespace zentrova {
 
 inline constexpr const char* kAddonArchiveName = "Addon.zip";
@@ -58,6 +62,42 @@ struct SupportFile {
 // "Addon.zip" in `programFolder` (entry names with '/' separators). Missing
 // archives and entries give no file.
 SupportFile OpenSupportFile(const SpecialRule& rule, const std::string& programFolder, const std::string& fileFolder);
+
+// How the find command compares a picture name with the text it was
+// given. Plain text: the name contains the text (with `exact`, equals it).
+// Regular expression (RE2 syntax; matching takes time linear in the name's
+// length whatever the pattern, and never recurses): found anywhere in the
+// name (with `exact`, matching all of it). Without `matchCase`, ASCII
+// letters match in either case, as the plain search upper-cases both
+// sides; other letters are compared as they are.
+class PictureNameMatcher {
+ public:
+  PictureNameMatcher(std::string_view text, bool exact, bool matchCase, bool regularExpression);
+  ~PictureNameMatcher();
+  PictureNameMatcher(const PictureNameMatcher&) = delete;
+  PictureNameMatcher& operator=(const PictureNameMatcher&) = delete;
+
+  // Why the text cannot be used (an invalid regular expression), or empty.
+  const std::string& error() const { return error_; }
+  // False for every name when error() is set.
+  bool Matches(std::string_view name) const;
+
+ private:
+  std::string text_;  // plain text, upper-cased without matchCase
+  bool exact_;
+  bool matchCase_;
+  bool regularExpression_;
+  std::unique_ptr<re2::RE2> pattern_;
+  std::string error_;
+};
+
+// A regular expression (valid RE2 syntax) rewritten so that its ASCII
+// letters match in either case: literal letters become two-letter classes
+// ("a" gives "[aA]", also inside \Q...\E and as \x61 or \141), classes
+// gain the other case of their letters and ranges ("[^a-f_]" gives
+// "[^a-f_A-F]"). Escapes, class names, group flags and group names are
+// kept as they are.
+std::string AsciiCaseBlindPattern(std::string_view pattern);
 
 // A source of a class named by a special rule, or null when that class does
 // not exist (yet): such files open nothing.
@@ -104,10 +144,9 @@ class CPictureHolder {
   // image's path).
   PixelBuffer LoadFrame(uint32_t picture, int32_t frame, FrameHeader& header, uint32_t& frameCount,
                         std::string& name);
-  // First picture from `start` whose name (frame 0) contains (or with
-  // `exact` equals) the text; -1 when none. With `regularExpression` the
-  // text is a regular expression (ECMAScript); an invalid one finds nothing
-  // and records why (LastFailure).
+  // First picture from `start` whose name (frame 0) matches the text as
+  // PictureNameMatcher compares; -1 when none. An invalid regular
+  // expression finds nothing and records why (LastFailure, format "find").
   int32_t FindPicture(std::string_view text, uint32_t start, bool exact, bool matchCase, bool regularExpression);
   // The package reader behind a package-backed source, or null.
   CFileBase* GetPackageReader();
