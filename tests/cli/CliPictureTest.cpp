@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cli/CliSupport.h"
 #include "platform/FileSystemOps.h"
 #include "platform/Process.h"
 #include "platform/ScratchFolder.h"
@@ -21,50 +22,13 @@ namespace {
 using platform::testing::ScratchFolder;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using test::AsString;
+using test::RunCli;
 
-platform::ProcessResult RunCli(std::vector<std::string> args) {
-  args.insert(args.begin(), ZENTROVA_CLI_PATH);
-  std::optional<platform::ProcessResult> result = platform::RunProcess(args);
-  EXPECT_TRUE(result.has_value()) << "could not start " << ZENTROVA_CLI_PATH;
-  return result.value_or(platform::ProcessResult{-1, {}, {}});
-}
-
-// A bottom-up 24-bit BMP whose pixel (x, y) from the top is
-// (x * 40, y * 60, 200) in R, G, B.
+// Pixel (x, y) from the top is (x * 40, y * 60, 200) in R, G, B.
 std::string SmallBmp(int32_t width, int32_t height) {
-  const uint32_t stride = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
-  const uint32_t imageSize = stride * static_cast<uint32_t>(height);
-  std::string bmp(54 + imageSize, '\0');
-  auto put16 = [&](size_t at, uint32_t v) {
-    bmp[at] = static_cast<char>(v);
-    bmp[at + 1] = static_cast<char>(v >> 8);
-  };
-  auto put32 = [&](size_t at, uint32_t v) {
-    put16(at, v & 0xFFFF);
-    put16(at + 2, v >> 16);
-  };
-  bmp[0] = 'B';
-  bmp[1] = 'M';
-  put32(2, static_cast<uint32_t>(bmp.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<uint32_t>(width));
-  put32(22, static_cast<uint32_t>(height));
-  put16(26, 1);
-  put16(28, 24);
-  put32(34, imageSize);
-  for (int32_t y = 0; y < height; ++y) {
-    const size_t row = 54 + static_cast<size_t>(height - 1 - y) * stride;
-    for (int32_t x = 0; x < width; ++x) {
-      bmp[row + x * 3 + 0] = static_cast<char>(200);
-      bmp[row + x * 3 + 1] = static_cast<char>(y * 60);
-      bmp[row + x * 3 + 2] = static_cast<char>(x * 40);
-    }
-  }
-  return bmp;
+  return test::CliTestBmp(width, height, test::CliBmpPattern{200, 0});
 }
-
-std::string AsString(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 TEST(CliPictureInfo, SinglePictureByContentAndByType) {
   ScratchFolder scratch;
