@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cli/CliSupport.h"
 #include "platform/Process.h"
 #include "platform/ScratchFolder.h"
 
@@ -16,13 +17,7 @@ namespace {
 
 using platform::testing::ScratchFolder;
 using ::testing::HasSubstr;
-
-platform::ProcessResult RunCli(std::vector<std::string> args) {
-  args.insert(args.begin(), ZENTROVA_CLI_PATH);
-  std::optional<platform::ProcessResult> result = platform::RunProcess(args);
-  EXPECT_TRUE(result.has_value()) << "could not start " << ZENTROVA_CLI_PATH;
-  return result.value_or(platform::ProcessResult{-1, {}, {}});
-}
+using test::RunCli;
 
 class CliScanTest : public ::testing::Test {
  protected:

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cli/CliSupport.h"
 #include "file/AbstractFile.h"
 #include "file/FileSystem.h"
 #include "platform/FileSystemOps.h"
@@ -19,13 +20,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-
-platform::ProcessResult RunCli(std::vector<std::string> args) {
-  args.insert(args.begin(), ZENTROVA_CLI_PATH);
-  std::optional<platform::ProcessResult> result = platform::RunProcess(args);
-  EXPECT_TRUE(result.has_value()) << "could not start " << ZENTROVA_CLI_PATH;
-  return result.value_or(platform::ProcessResult{-1, {}, {}});
-}
+using test::RunCli;
 
 class CliInfoTest : public ::testing::Test {
  protected:
