@@ -83,7 +83,7 @@ TEST_F(CliScanTest, Failures) {
   const Case cases[] = {
       {{"scan", "12345678", scratch_.root()}, 1, "unknown game"},
       {{"scan", "PATH_NOPE", scratch_.root()}, 1, "unknown game"},
-      {{"scan", "15228", scratch_.Path("missing")}, 1, "not a folder"},
+      {{"scan", "15228", scratch_.Path("missing")}, 1, "no such folder"},
       {{"scan", "15228"}, 2, ""},
       {{"scan"}, 2, ""},
   };
