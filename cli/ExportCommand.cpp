@@ -108,8 +108,7 @@ int RunBatchExport(const ExportOptions& options, const GlobalOptions& global, Op
     // Each worker opens the file again: a picture source is used by one
     // thread at a time.
     job.SetWorkerSources([gameFolder = opened.holder->gameFolder, programFolder = opened.holder->programFolder,
-                          item = options.file, type = options.type,
-                          &unopened]() -> std::unique_ptr<CPictureHolder> {
+                          item = options.file, type = options.type, &unopened]() -> std::unique_ptr<CPictureHolder> {
       auto holder = std::make_unique<CPictureHolder>();
       holder->gameFolder = gameFolder;
       holder->programFolder = programFolder;

@@ -117,9 +117,9 @@ int RunExportMulti(const ExportMultiOptions& options, const GlobalOptions& globa
   const bool nothing = written.load() == 0 && failed.load() == 0;
   if (nothing) {
     ReportError(global, "nothing to export (" +
-                            std::string(formatIndex == kExportMng
-                                            ? "no picture of the listed files is an animation"
-                                            : "none of the " + std::to_string(fileCount) + " listed files opened with a picture") +
+                            std::string(formatIndex == kExportMng ? "no picture of the listed files is an animation"
+                                                                  : "none of the " + std::to_string(fileCount) +
+                                                                        " listed files opened with a picture") +
                             ")");
   }
   return JobExitCode(outcome, failed.load() != 0 || nothing);

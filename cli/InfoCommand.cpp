@@ -173,8 +173,7 @@ int RunInfo(const InfoOptions& options, const GlobalOptions& global) {
   // what it holds instead.
   OpenedSource opened = OpenPictureSource(options.file, options.type, options.gameFolder, global, EmptySource::Keep);
   if (!opened.holder) return kExitFailure;
-  const std::string note =
-      opened.pictureCount == 0 ? WhyNotOpened(*opened.holder, opened.absolutePath) : std::string();
+  const std::string note = opened.pictureCount == 0 ? WhyNotOpened(*opened.holder, opened.absolutePath) : std::string();
 
   std::optional<std::vector<EntryRow>> entries;
   std::vector<PictureRow> pictures;

@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <system_error>
 #include <iostream>
+#include <system_error>
 
 #include <nlohmann/json.hpp>
 

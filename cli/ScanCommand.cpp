@@ -77,8 +77,9 @@ Command RegisterScanCommand(CLI::App& app, const GlobalOptions& global) {
 const GameRow* GameAndFolderForScan(const std::string& game, const std::string& folder, const GlobalOptions& global) {
   const GameRow* row = FindGameByName(game);
   if (row == nullptr) {
-    ReportError(global, "unknown game " + DisplayName(game.c_str()) + ": no game has this command id or settings key (see: " +
-                            std::string(kProgramName) + " games)");
+    ReportError(global, "unknown game " + DisplayName(game.c_str()) +
+                            ": no game has this command id or settings key (see: " + std::string(kProgramName) +
+                            " games)");
     return nullptr;
   }
   if (!platform::IsDirectory(folder)) {

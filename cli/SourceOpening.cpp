@@ -170,8 +170,8 @@ OpenedPackage OpenPackageFile(const std::string& itemText, int32_t typeId, const
   // still open.
   holder->OpenItem(itemText, typeId);
   if (holder->source && PackageReaderOf(*holder->source) == nullptr) {
-    ReportError(global, "cannot open " + itemText + " as a package: type " + std::to_string(typeId) +
-                            " is not a package type");
+    ReportError(global,
+                "cannot open " + itemText + " as a package: type " + std::to_string(typeId) + " is not a package type");
     return opened;
   }
   CFileBase* reader = holder->GetPackageReader();

@@ -468,7 +468,8 @@ class CaseBlindRewriter {
 
   // Adds the other case of the ASCII letters in [low, high] to `extra`.
   static void OtherCaseOf(uint32_t low, uint32_t high, std::string& extra) {
-    for (const auto& [first, last] : {std::pair<uint32_t, uint32_t>{'a', 'z'}, std::pair<uint32_t, uint32_t>{'A', 'Z'}}) {
+    for (const auto& [first, last] :
+         {std::pair<uint32_t, uint32_t>{'a', 'z'}, std::pair<uint32_t, uint32_t>{'A', 'Z'}}) {
       const uint32_t from = std::max(low, first);
       const uint32_t to = std::min(high, last);
       if (from > to) continue;

@@ -20,10 +20,10 @@ namespace zentrova {
 namespace {
 
 using platform::testing::ScratchFolder;
-using ::testing::HasSubstr;
-using ::testing::Not;
 using test::AsString;
 using test::RunCli;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 // Pixel (x, y) from the top is (x * 40, y * 60, 200) in R, G, B.
 std::string SmallBmp(int32_t width, int32_t height) {

@@ -16,8 +16,8 @@ namespace zentrova {
 namespace {
 
 using platform::testing::ScratchFolder;
-using ::testing::HasSubstr;
 using test::RunCli;
+using ::testing::HasSubstr;
 
 class CliScanTest : public ::testing::Test {
  protected:

@@ -20,9 +20,9 @@
 namespace zentrova {
 namespace {
 
+using test::RunCli;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-using test::RunCli;
 
 class CliInfoTest : public ::testing::Test {
  protected:
@@ -154,7 +154,8 @@ TEST(CliRefusals, EveryRefusalSaysWhy) {
       {{"info", missing}, "cannot open " + missing + ": no such file"},
       {{"info", folder}, "cannot open " + folder + ": it is a folder, not a file"},
       {{"info", "-t", "11", notZip}, "cannot open " + notZip + ": "},
-      {{"info", "-t", "171", junk}, "cannot open " + junk + ": type 171 has no picture source (see: zentrova-cli formats)"},
+      {{"info", "-t", "171", junk},
+       "cannot open " + junk + ": type 171 has no picture source (see: zentrova-cli formats)"},
       // The special rules see the file name of command-line paths and of
       // absolute (documents-folder) paths.
       {{"info", "-t", "146", "-g", scratch.root(), "Data/mark.e2"},

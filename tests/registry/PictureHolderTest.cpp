@@ -177,9 +177,10 @@ TEST(RegistryItemFileName, AfterEitherSeparator) {
     const char* text;
     const char* name;
   };
-  for (const Case& c : {Case{"mark.e2", "mark.e2"}, Case{"Data\\KouMei\\mark.e2", "mark.e2"},
-                        Case{"KouMei/mark.e2", "mark.e2"}, Case{"/home/u/Documents/Koei/San9PK/Edit/G_face.s9", "G_face.s9"},
-                        Case{"a/b\\c.e5", "c.e5"}, Case{"a\\b/c.e5", "c.e5"}, Case{"Data\\", ""}}) {
+  for (const Case& c :
+       {Case{"mark.e2", "mark.e2"}, Case{"Data\\KouMei\\mark.e2", "mark.e2"}, Case{"KouMei/mark.e2", "mark.e2"},
+        Case{"/home/u/Documents/Koei/San9PK/Edit/G_face.s9", "G_face.s9"}, Case{"a/b\\c.e5", "c.e5"},
+        Case{"a\\b/c.e5", "c.e5"}, Case{"Data\\", ""}}) {
     EXPECT_EQ(ItemFileName(c.text), c.name) << c.text;
   }
 }
@@ -238,10 +239,10 @@ TEST_F(RegistryPictureHolder, OutcomesOfOpening) {
     uint32_t count;
     OpenOutcome outcome;
   };
-  for (const Case& c : {Case{"pic.bmp", 0, 1, OpenOutcome::Opened}, Case{"font.tr5", 313, 6, OpenOutcome::Opened},
-                        Case{"missing.bmp", 0, 0, OpenOutcome::OpenFailed},
-                        Case{"text.zip", 11, 0, OpenOutcome::NoPictures}, Case{"x", 319, 0, OpenOutcome::NothingToOpen},
-                        Case{"", 0, 0, OpenOutcome::NothingToOpen}}) {
+  for (const Case& c :
+       {Case{"pic.bmp", 0, 1, OpenOutcome::Opened}, Case{"font.tr5", 313, 6, OpenOutcome::Opened},
+        Case{"missing.bmp", 0, 0, OpenOutcome::OpenFailed}, Case{"text.zip", 11, 0, OpenOutcome::NoPictures},
+        Case{"x", 319, 0, OpenOutcome::NothingToOpen}, Case{"", 0, 0, OpenOutcome::NothingToOpen}}) {
     SCOPED_TRACE(c.item);
     EXPECT_EQ(holder_.OpenItem(c.item, c.type), c.count);
     EXPECT_EQ(holder_.lastOpen.outcome, c.outcome);
