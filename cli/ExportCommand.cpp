@@ -97,7 +97,7 @@ int RunBatchExport(const ExportOptions& options, const GlobalOptions& global, Op
       progress.PrintOut(DisplayName(path.c_str()));
     } else {
       failed.fetch_add(1);
-      progress.PrintErr(FormatError(global, "cannot export " + path));
+      progress.PrintErr(FormatError(global, "cannot export " + path + ": " + FailureReason(kFrameNotWritten)));
     }
     // The next file's failure must not show this one's reason.
     ClearFailure();
@@ -105,15 +105,19 @@ int RunBatchExport(const ExportOptions& options, const GlobalOptions& global, Op
   // A picture given up after its first frames failed for one reason.
   settings.onStopped = [&](uint32_t, const std::string& message) { progress.PrintErr(FormatError(global, message)); };
   ProcessFun_OutputAll job(*opened.holder, options.range, std::move(settings));
+  std::atomic<uint32_t> unopened{0};
   if (options.jobs > 1) {
     // Each worker opens the file again: a picture source is used by one
     // thread at a time.
     job.SetWorkerSources([gameFolder = opened.holder->gameFolder, programFolder = opened.holder->programFolder,
-                          item = options.file, type = options.type]() -> std::unique_ptr<CPictureHolder> {
+                          item = options.file, type = options.type, &unopened]() -> std::unique_ptr<CPictureHolder> {
       auto holder = std::make_unique<CPictureHolder>();
       holder->gameFolder = gameFolder;
       holder->programFolder = programFolder;
-      if (holder->OpenItem(item, type) == 0) return nullptr;
+      if (holder->OpenItem(item, type) == 0) {
+        unopened.fetch_add(1);
+        return nullptr;
+      }
       return holder;
     });
   }
@@ -127,8 +131,15 @@ int RunBatchExport(const ExportOptions& options, const GlobalOptions& global, Op
   if (outcome.finishedCode == kJobEndedByFileError) ReportError(global, "the export stopped on a file error");
   const bool nothing = written.load() == 0 && failed.load() == 0;
   if (nothing) {
-    ReportError(global, formatIndex == kExportMng ? "nothing to export (no picture in the range is an animation)"
-                                                  : "nothing to export");
+    std::string why = "no frame was tried";
+    if (formatIndex == kExportMng) {
+      why = "no picture in the range is an animation";
+    } else if (unopened.load() != 0) {
+      why = "the worker threads could not open the file again";
+    }
+    ReportError(global, "nothing to export (" + why + ")");
+  } else if (failed.load() != 0 && unopened.load() != 0) {
+    ReportError(global, std::to_string(unopened.load()) + " worker threads could not open the file again");
   }
   return JobExitCode(outcome, failed.load() != 0 || nothing);
 }
@@ -191,17 +202,9 @@ class Exporter {
 
   void Failed(const std::string& path) {
     ++failed_;
-    if (LastFailure().empty() && !source_.errorDetail.empty()) {
-      const FailureDetail& detail = source_.errorDetail;
-      if (detail.hasOffset) {
-        ReportFailureAt(detail.format, detail.offset, detail.what);
-      } else {
-        ReportFailure(detail.format, detail.what);
-      }
-    }
     // The export restores the source's error code; the reason is in the
-    // failure detail (shown with --verbose).
-    ReportError(global_, "cannot export " + path);
+    // failure detail (the format and offset shown with --verbose).
+    ReportError(global_, "cannot export " + path + ": " + FailureReason(kFrameNotWritten));
   }
 
   const ExportOptions& options_;
@@ -283,7 +286,8 @@ int RunExport(const ExportOptions& options, const GlobalOptions& global) {
   // Single frames of the mng choice are written as PNG.
   const ExportFormat& frameFormat = formatIndex == kExportMng ? *GetExportFormat(kExportPng) : *format;
   if (opened.source() == nullptr) {
-    ReportError(global, "type " + std::to_string(options.type) + " has no pictures to export");
+    ReportError(global, "cannot export " + options.file + ": type " + std::to_string(options.type) + " reports " +
+                            std::to_string(opened.pictureCount) + " pictures but has no picture source to decode them");
     return kExitFailure;
   }
   if (batch) return RunBatchExport(options, global, opened, formatIndex, folder, *naming);
@@ -297,7 +301,7 @@ int RunExport(const ExportOptions& options, const GlobalOptions& global) {
   std::fflush(stdout);
   if (exporter.failed() != 0) return kExitFailure;
   if (exporter.written() == 0) {
-    ReportError(global, "nothing to export");
+    ReportError(global, "nothing to export (no frame was tried)");
     return kExitFailure;
   }
   return kExitOk;

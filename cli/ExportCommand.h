@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "cli/Command.h"
 #include "cli/Output.h"
@@ -41,6 +42,9 @@ struct ExportOptions {
   std::string digits{"1,1"};
   unsigned jobs = 1;
 };
+
+// The reason of a failed export when the core recorded none.
+inline constexpr std::string_view kFrameNotWritten = "the frame could not be decoded or written";
 
 // Export format index (Export.h) of a format name ("png"), or -1.
 int ExportFormatIndex(const std::string& name);

@@ -70,15 +70,8 @@ int RunExportMulti(const ExportMultiOptions& options, const GlobalOptions& globa
     ReportError(global, "unknown format " + options.format);
     return kExitUsage;
   }
-  const GameRow* game = FindGameByName(options.game);
-  if (game == nullptr) {
-    ReportError(global, "unknown game: " + DisplayName(options.game.c_str()));
-    return kExitFailure;
-  }
-  if (!platform::IsDirectory(options.folder)) {
-    ReportError(global, "not a folder: " + DisplayName(options.folder.c_str()));
-    return kExitFailure;
-  }
+  const GameRow* game = GameAndFolderForScan(options.game, options.folder, global);
+  if (game == nullptr) return kExitFailure;
   std::string gameFolder = options.folder;
   if (gameFolder.front() != '/') gameFolder = platform::JoinPath(platform::CurrentFolder(), gameFolder);
   const std::optional<std::string> documents =
@@ -92,6 +85,7 @@ int RunExportMulti(const ExportMultiOptions& options, const GlobalOptions& globa
   }
   const std::string folder = PrepareOutputFolder(options.outFolder, global);
   if (folder.empty()) return kExitFailure;
+  const size_t fileCount = entries.size();
 
   JobProgress progress(global);
   std::atomic<uint32_t> written{0};
@@ -106,7 +100,7 @@ int RunExportMulti(const ExportMultiOptions& options, const GlobalOptions& globa
       progress.PrintOut(DisplayName(path.c_str()));
     } else {
       failed.fetch_add(1);
-      progress.PrintErr(FormatError(global, "cannot export " + path));
+      progress.PrintErr(FormatError(global, "cannot export " + path + ": " + FailureReason(kFrameNotWritten)));
     }
     ClearFailure();
   };
@@ -123,7 +117,13 @@ int RunExportMulti(const ExportMultiOptions& options, const GlobalOptions& globa
   }
   if (outcome.finishedCode == kJobEndedByFileError) ReportError(global, "the export stopped on a file error");
   const bool nothing = written.load() == 0 && failed.load() == 0;
-  if (nothing) ReportError(global, "nothing to export");
+  if (nothing) {
+    ReportError(global, "nothing to export (" +
+                            std::string(formatIndex == kExportMng ? "no picture of the listed files is an animation"
+                                                                  : "none of the " + std::to_string(fileCount) +
+                                                                        " listed files opened with a picture") +
+                            ")");
+  }
   return JobExitCode(outcome, failed.load() != 0 || nothing);
 }
 

@@ -14,11 +14,7 @@ Command RegisterFormatsCommand(CLI::App& app, const GlobalOptions& global) {
   return Command{sub, [&global] {
                    const std::string listing = CreatorListing();
                    std::fwrite(listing.data(), 1, listing.size(), stdout);
-                   std::fflush(stdout);
-                   if (std::ferror(stdout)) {
-                     ReportError(global, "cannot write the listing");
-                     return kExitFailure;
-                   }
+                   if (!FinishStdout(global, "listing")) return kExitFailure;
                    return kExitOk;
                  }};
 }

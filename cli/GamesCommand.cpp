@@ -76,11 +76,7 @@ Command RegisterGamesCommand(CLI::App& app, const GlobalOptions& global) {
                    } else {
                      PrintText();
                    }
-                   std::fflush(stdout);
-                   if (std::ferror(stdout)) {
-                     ReportError(global, "cannot write the listing");
-                     return kExitFailure;
-                   }
+                   if (!FinishStdout(global, "listing")) return kExitFailure;
                    return kExitOk;
                  }};
 }

@@ -9,10 +9,12 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "cli/ExportCommand.h"
 #include "cli/SourceOpening.h"
 #include "core/Diagnostics.h"
+#include "output/Export.h"
 #include "package/FileBase.h"
-#include "picture/ErrorTable.h"
+#include "picture/FormatId.h"
 #include "picture/FrameHeader.h"
 #include "platform/FileSystemOps.h"
 #include "registry/CreatorTable.h"
@@ -53,8 +55,10 @@ std::vector<EntryRow> ListEntries(CFileBase& package) {
   return rows;
 }
 
-// Decodes frame 0 of each picture for its size; a picture that does not
-// decode keeps its error text.
+// Frame 0 of each picture goes through the export's own decode and encode
+// (into memory, as PNG, the default export format), so a picture is listed
+// with its size only when an export can write it; otherwise its row says
+// why.
 std::vector<PictureRow> ListPictures(CGamePic& source, uint32_t count, const std::string& path) {
   std::vector<PictureRow> rows;
   rows.reserve(count);
@@ -65,27 +69,26 @@ std::vector<PictureRow> ListPictures(CGamePic& source, uint32_t count, const std
     // A single-file source has no entry names: the picture is the file.
     if (row.name.empty() && count == 1) row.name = platform::BaseName(path);
     ClearFailure();
-    PixelBuffer pixels = source.LoadPicture(i, 0);
-    if (pixels) {
-      FrameHeader header{};
-      source.GetBitmapInfo(i, 0, header);
+    FrameHeader header{};
+    uint32_t frames = 0;
+    if (CheckFrameExport(kFormatPng, source, i, 0, &header, &frames)) {
       row.decoded = true;
       row.width = header.bmiHeader.biWidth;
       row.height = AbsHeight(header.bmiHeader.biHeight);
       row.bits = header.bmiHeader.biBitCount;
     } else {
-      const char* message = ErrorMessage(source.errorCode);
-      row.error = message != nullptr ? message : "error " + std::to_string(source.errorCode);
-      if (!source.errorDetail.empty()) row.error += " (" + source.errorDetail.ToString() + ")";
+      const FailureDetail& detail = LastFailure();
+      row.error = detail.empty() ? std::string(kFrameNotWritten) : detail.ToString();
     }
-    row.frames = source.GetFrameCount(i);
+    row.frames = frames != 0 ? frames : source.GetFrameCount(i);
     rows.push_back(std::move(row));
   }
+  ClearFailure();
   return rows;
 }
 
 void PrintText(const std::string& path, int32_t type, const std::vector<EntryRow>* entries,
-               const std::vector<PictureRow>& pictures) {
+               const std::vector<PictureRow>& pictures, const std::string& note) {
   std::printf("file: %s\n", DisplayName(path.c_str()).c_str());
   const char* className = CreatorClassName(type);
   std::printf("type: %" PRId32 " (%s)\n", type, className != nullptr ? className : "-");
@@ -96,6 +99,10 @@ void PrintText(const std::string& path, int32_t type, const std::vector<EntryRow
       std::printf("%8" PRIu32 " %12" PRIu32 " %12" PRIu32 " %10s %10s  %s\n", e.index, e.stored, e.unpacked,
                   e.compressed ? "yes" : "no", e.enciphered ? "yes" : "no", DisplayName(e.name.c_str()).c_str());
     }
+  }
+  if (pictures.empty() && !note.empty()) {
+    std::printf("pictures: 0 (%s)\n", DisplayName(note.c_str()).c_str());
+    return;
   }
   std::printf("pictures: %zu\n", pictures.size());
   std::printf("%8s %7s %20s  %s\n", "picture", "frames", "frame 1 (w x h x bits)", "name");
@@ -109,7 +116,7 @@ void PrintText(const std::string& path, int32_t type, const std::vector<EntryRow
 }
 
 void PrintJsonListing(const std::string& path, int32_t type, const std::vector<EntryRow>* entries,
-                      const std::vector<PictureRow>& pictures) {
+                      const std::vector<PictureRow>& pictures, const std::string& note) {
   nlohmann::ordered_json document;
   document["file"] = path;
   document["type"] = type;
@@ -142,6 +149,7 @@ void PrintJsonListing(const std::string& path, int32_t type, const std::vector<E
   }
   document["pictureCount"] = pictures.size();
   document["pictures"] = std::move(list);
+  if (pictures.empty() && !note.empty()) document["note"] = note;
   PrintJson(document);
 }
 
@@ -161,8 +169,11 @@ Command RegisterInfoCommand(CLI::App& app, const GlobalOptions& global) {
 }
 
 int RunInfo(const InfoOptions& options, const GlobalOptions& global) {
-  OpenedSource opened = OpenPictureSource(options.file, options.type, options.gameFolder, global);
+  // A package without pictures is listed all the same: its entries show
+  // what it holds instead.
+  OpenedSource opened = OpenPictureSource(options.file, options.type, options.gameFolder, global, EmptySource::Keep);
   if (!opened.holder) return kExitFailure;
+  const std::string note = opened.pictureCount == 0 ? WhyNotOpened(*opened.holder, opened.absolutePath) : std::string();
 
   std::optional<std::vector<EntryRow>> entries;
   std::vector<PictureRow> pictures;
@@ -183,15 +194,11 @@ int RunInfo(const InfoOptions& options, const GlobalOptions& global) {
   }
   const std::vector<EntryRow>* entryRows = entries ? &*entries : nullptr;
   if (options.json) {
-    PrintJsonListing(options.file, options.type, entryRows, pictures);
+    PrintJsonListing(options.file, options.type, entryRows, pictures, note);
   } else {
-    PrintText(options.file, options.type, entryRows, pictures);
+    PrintText(options.file, options.type, entryRows, pictures, note);
   }
-  std::fflush(stdout);
-  if (std::ferror(stdout)) {
-    ReportError(global, "cannot write the listing");
-    return kExitFailure;
-  }
+  if (!FinishStdout(global, "listing")) return kExitFailure;
   return kExitOk;
 }
 

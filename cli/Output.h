@@ -25,14 +25,27 @@ struct GlobalOptions {
   bool trace = false;
 };
 
-// Prints "zentrova-cli: <message>" on stderr. With --verbose, adds the detail
-// the core recorded for the failure (what was wrong, at which byte offset)
-// when there is one.
+// Prints "zentrova-cli: <message>" on stderr. A refusal's message names its
+// reason ("cannot open a.zip: no such file"). With --verbose, adds the
+// detail the core recorded for the failure (in which format, what was wrong,
+// at which byte offset) when there is one.
 void ReportError(const GlobalOptions& options, std::string_view message);
 // The same text as ReportError prints (one or two lines, each ending in a
 // newline), for output that is printed later or by another thread. The
 // detail is the calling thread's last recorded failure.
 std::string FormatError(const GlobalOptions& options, std::string_view message);
+
+// The calling thread's last recorded failure in a few words (what was
+// wrong, without format and byte offset), or `fallback` when none was
+// recorded: the reason every refusal names after its message.
+std::string FailureReason(std::string_view fallback);
+
+// Why writing to stdout failed, from the errno its flush or write left.
+std::string StdoutFailureReason(int error);
+
+// Flushes stdout; false (and "cannot write the <what>: <why>" reported) when
+// anything written to it was lost.
+bool FinishStdout(const GlobalOptions& options, std::string_view what);
 
 // Writes a JSON document (keys in insertion order) to stdout, indented, one trailing newline. Invalid
 // UTF-8 in strings is replaced rather than failing the whole output.

@@ -74,16 +74,26 @@ Command RegisterScanCommand(CLI::App& app, const GlobalOptions& global) {
   return Command{sub, [options, &global] { return RunScan(*options, global); }};
 }
 
+const GameRow* GameAndFolderForScan(const std::string& game, const std::string& folder, const GlobalOptions& global) {
+  const GameRow* row = FindGameByName(game);
+  if (row == nullptr) {
+    ReportError(global, "unknown game " + DisplayName(game.c_str()) +
+                            ": no game has this command id or settings key (see: " + std::string(kProgramName) +
+                            " games)");
+    return nullptr;
+  }
+  if (!platform::IsDirectory(folder)) {
+    const bool exists = platform::ResolveExisting(folder).has_value();
+    ReportError(global, "cannot scan " + DisplayName(folder.c_str()) + ": " +
+                            (exists ? "it is a file, not a folder" : "no such folder"));
+    return nullptr;
+  }
+  return row;
+}
+
 int RunScan(const ScanOptions& options, const GlobalOptions& global) {
-  const GameRow* game = FindGameByName(options.game);
-  if (game == nullptr) {
-    ReportError(global, "unknown game: " + DisplayName(options.game.c_str()));
-    return kExitFailure;
-  }
-  if (!platform::IsDirectory(options.folder)) {
-    ReportError(global, "not a folder: " + DisplayName(options.folder.c_str()));
-    return kExitFailure;
-  }
+  const GameRow* game = GameAndFolderForScan(options.game, options.folder, global);
+  if (game == nullptr) return kExitFailure;
   std::optional<std::string> documents =
       options.documents.empty() ? platform::DocumentsFolder() : std::optional<std::string>(options.documents);
 
@@ -100,11 +110,7 @@ int RunScan(const ScanOptions& options, const GlobalOptions& global) {
     const std::string text = FormatGameTree(tree);
     std::fwrite(text.data(), 1, text.size(), stdout);
   }
-  std::fflush(stdout);
-  if (std::ferror(stdout)) {
-    ReportError(global, "cannot write the tree");
-    return kExitFailure;
-  }
+  if (!FinishStdout(global, "tree")) return kExitFailure;
   return kExitOk;
 }
 

@@ -28,6 +28,10 @@ struct ScanOptions {
 // letter case); null when there is none.
 const GameRow* FindGameByName(const std::string& game);
 
+// The game of GAME and its folder for a scan, or null with the reason
+// reported ("unknown game X: ...", "cannot scan X: no such folder").
+const GameRow* GameAndFolderForScan(const std::string& game, const std::string& folder, const GlobalOptions& global);
+
 Command RegisterScanCommand(CLI::App& app, const GlobalOptions& global);
 
 int RunScan(const ScanOptions& options, const GlobalOptions& global);

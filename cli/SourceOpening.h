@@ -21,13 +21,24 @@ struct OpenedSource {
   CGamePic* source() const { return holder ? holder->source.get() : nullptr; }
 };
 
+// What to do with a file that opens but holds no picture.
+enum class EmptySource : uint8_t {
+  Refuse,  // report it like a file that does not open
+  Keep,    // return it, with a picture count of 0 (a listing shows why)
+};
+
 // FILE is an item text: a path relative to `gameFolder` ('\' or '/'
 // separators, letter case resolved on disk) or an absolute path. Without a
 // game folder, relative paths start at the current folder. Null holder (and
-// the reason reported on stderr) when the type has no class or the file does
-// not open as one.
+// "cannot open FILE: <why>" reported on stderr) when the type has no class
+// or the file does not open as one.
 OpenedSource OpenPictureSource(const std::string& itemText, int32_t typeId, const std::string& gameFolder,
-                               const GlobalOptions& global);
+                               const GlobalOptions& global, EmptySource empty = EmptySource::Refuse);
+
+// Why the holder's last OpenItem gave no pictures, in a few words ("no
+// such file", "the package holds no pictures (...)"). The detail behind it
+// is left as the thread's failure detail, for --verbose.
+std::string WhyNotOpened(CPictureHolder& holder, const std::string& absolutePath);
 
 // The package reader behind a package-backed source, or null for a source
 // of a single picture file.

@@ -9,8 +9,10 @@
 #include "core/Diagnostics.h"
 #include "file/AbstractFile.h"
 #include "file/FileSystem.h"
+#include "file/MemoryFile.h"
 #include "output/MngWriter.h"
 #include "picture/CodecTable.h"
+#include "picture/ErrorTable.h"
 #include "picture/GamePic.h"
 #include "platform/FileSystemOps.h"
 #include "platform/NativeFile.h"
@@ -45,11 +47,31 @@ class SavedPictureState {
   PictureState saved_;
 };
 
+// A decode that gave no pixels: the source's reason becomes the thread's
+// failure detail (the export restores the source's error code).
+void KeepDecodeFailure(const CGamePic& pic) {
+  if (!LastFailure().empty()) return;
+  const FailureDetail& detail = pic.errorDetail;
+  if (!detail.empty()) {
+    if (detail.hasOffset) {
+      ReportFailureAt(detail.format, detail.offset, detail.what);
+    } else {
+      ReportFailure(detail.format, detail.what);
+    }
+    return;
+  }
+  const char* message = ErrorMessage(pic.errorCode);
+  ReportFailure("decode", message != nullptr ? std::string(message) + " (error " + std::to_string(pic.errorCode) + ")"
+                                             : std::string("the frame could not be decoded"));
+}
+
 // Decodes a frame; a source that throws (file errors surface as
 // exceptions) counts as a failed decode.
 PixelBuffer Decode(CGamePic& pic, uint32_t picture, int32_t frame) {
   try {
-    return pic.LoadPicture(picture, frame);
+    PixelBuffer pixels = pic.LoadPicture(picture, frame);
+    if (!pixels) KeepDecodeFailure(pic);
+    return pixels;
   } catch (const std::exception& error) {
     ReportFailure("export", std::string("decoding failed: ") + error.what());
     return nullptr;
@@ -110,6 +132,18 @@ bool RunEncoder(EncoderFn encoder, CAbstractFile& output, uint8_t* pixels, Frame
     ReportFailure("export", std::string("encoding failed: ") + error.what());
     return false;
   }
+}
+
+// Decodes the frame and runs the encoder on it into `output`: what an
+// export writes, and what its check tries.
+bool DecodeAndEncode(EncoderFn encoder, CAbstractFile& output, CGamePic& pic, uint32_t picture, int32_t frame,
+                     uint32_t* frameCount) {
+  PixelBuffer pixels = Decode(pic, picture, frame);
+  if (frameCount != nullptr) *frameCount = pic.frameCount;
+  if (!pixels) return false;
+  // The encoder may change the header it is given; it gets a copy.
+  FrameHeader header = *pic.header;
+  return RunEncoder(encoder, output, pixels.get(), header, pic.frameRecord.extra.get());
 }
 
 // What the frame sink of a one-pass decode works with.
@@ -201,20 +235,34 @@ bool ExportFrame(int32_t formatId, const std::string& outputPath, CGamePic& pic,
   }
 
   SavedPictureState saved(pic);
-  PixelBuffer pixels = Decode(pic, picture, frame);
-  if (frameCount != nullptr) *frameCount = pic.frameCount;
-  if (!pixels) return false;  // the staged file goes with `output`
-
-  // The encoder may change the header it is given; it gets a copy.
-  FrameHeader header = *pic.header;
+  // On failure the staged file goes with `output`.
   platform::ClearLastTransferError();
-  if (!RunEncoder(encoder, *output.file(), pixels.get(), header, pic.frameRecord.extra.get())) {
+  if (!DecodeAndEncode(encoder, *output.file(), pic, picture, frame, frameCount)) {
     ExplainWriteFailure(outputPath);
     return false;
   }
   if (!output.Commit()) return false;
   if (writeInfo) WriteInfoFile(outputPath, pic.frameRecord);
   return true;
+}
+
+bool CheckFrameExport(int32_t formatId, CGamePic& pic, uint32_t picture, int32_t frame, FrameHeader* header,
+                      uint32_t* frameCount) {
+  if (frameCount != nullptr) *frameCount = 0;
+  if (picture >= pic.pictureCount) {
+    ReportFailure("export", "there is no picture " + std::to_string(uint64_t{picture} + 1));
+    return false;
+  }
+  const EncoderFn encoder = formatId == kFormatUnknown ? nullptr : FindEncoder(formatId);
+  if (encoder == nullptr) {
+    ReportFailure("export", "format id " + std::to_string(formatId) + " has no encoder");
+    return false;
+  }
+  CMemoryFile output;
+  SavedPictureState saved(pic);
+  const bool ok = DecodeAndEncode(encoder, output, pic, picture, frame, frameCount);
+  if (ok && header != nullptr) *header = *pic.header;
+  return ok;
 }
 
 bool ExportAnimation(CGamePic& pic, const std::string& outputPath, uint32_t picture) {

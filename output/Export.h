@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "picture/FrameHeader.h"
 #include "picture/FrameRecord.h"
 
 namespace zentrova {
@@ -57,6 +58,16 @@ inline constexpr const char* kExportFailed = "导出失败!";  // string 217
 //    current picture/frame/entry, error code) is the same afterwards.
 bool ExportFrame(int32_t formatId, const std::string& outputPath, CGamePic& pic, uint32_t picture, int32_t frame,
                  uint32_t* frameCount, bool writeInfo);
+
+// Decodes the frame and encodes it with the encoder of `formatId` into
+// memory, the way ExportFrame does before it writes the file: true when
+// ExportFrame would write it (the file itself aside). `header` (when
+// given) receives the decoded frame's header, *frameCount (when given) the
+// picture's frame count as known after the decode. A failure's reason is
+// recorded (ReportFailure). The source's current frame is the same
+// afterwards.
+bool CheckFrameExport(int32_t formatId, CGamePic& pic, uint32_t picture, int32_t frame, FrameHeader* header,
+                      uint32_t* frameCount);
 
 // Writes every frame of an animated picture into one MNG movie at
 // `outputPath`. Fails for a picture index out of range, a picture that is

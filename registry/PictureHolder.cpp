@@ -4,7 +4,9 @@
 #include <array>
 #include <exception>
 #include <optional>
-#include <regex>
+#include <string>
+
+#include <re2/re2.h>
 
 #include "core/Diagnostics.h"
 #include "package/ArchiveFileSystem.h"
@@ -201,6 +203,8 @@ SpecialRule FindSpecialRule(int32_t typeId, std::string_view name) {
   }
 }
 
+std::string_view ItemFileName(std::string_view itemText) { return platform::BaseName(itemText); }
+
 std::unique_ptr<CGamePic> CreateSourceByClassName(std::string_view className) {
   for (const CreatorRow& row : CreatorRows()) {
     if (className == row.className) return row.create();
@@ -264,6 +268,302 @@ std::string UpperAscii(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+bool IsAsciiLetter(uint32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+char OtherCase(uint32_t c) { return static_cast<char>(c >= 'a' ? c - 'a' + 'A' : c - 'A' + 'a'); }
+
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+uint32_t HexValue(char c) {
+  if (c >= '0' && c <= '9') return static_cast<uint32_t>(c - '0');
+  return static_cast<uint32_t>((c | 0x20) - 'a' + 10);
+}
+
+// Walks a pattern that RE2 accepted, keeping every construct and widening
+// only what stands for one ASCII letter.
+class CaseBlindRewriter {
+ public:
+  explicit CaseBlindRewriter(std::string_view pattern) : p_(pattern) {}
+
+  std::string Run() {
+    while (at_ < p_.size()) {
+      const char c = p_[at_];
+      if (c == '\\') {
+        Escape();
+      } else if (c == '[') {
+        Class();
+      } else if (c == '(' && Peek(1) == '?') {
+        GroupHeader();
+      } else {
+        Literal(Byte(c));
+        ++at_;
+      }
+    }
+    return out_;
+  }
+
+ private:
+  char Peek(size_t ahead) const { return at_ + ahead < p_.size() ? p_[at_ + ahead] : '\0'; }
+  static uint32_t Byte(char c) { return static_cast<unsigned char>(c); }
+
+  // One literal character outside a class.
+  void Literal(uint32_t c) {
+    if (IsAsciiLetter(c)) {
+      out_ += '[';
+      out_ += static_cast<char>(c);
+      out_ += OtherCase(c);
+      out_ += ']';
+    } else {
+      out_ += static_cast<char>(c);
+    }
+  }
+
+  // The code of a \x or octal escape starting at `at_` (the backslash), or
+  // nothing when the escape is something else; `end` receives where it ends.
+  bool EscapedCode(size_t& end, uint32_t& code) const {
+    const char kind = Peek(1);
+    code = 0;
+    if (kind == 'x') {
+      if (Peek(2) == '{') {
+        size_t i = at_ + 3;
+        while (i < p_.size() && IsHexDigit(p_[i]) && code < 0x110000) code = code * 16 + HexValue(p_[i++]);
+        if (i >= p_.size() || p_[i] != '}') return false;
+        end = i + 1;
+        return true;
+      }
+      if (!IsHexDigit(Peek(2)) || !IsHexDigit(Peek(3))) return false;
+      code = HexValue(Peek(2)) * 16 + HexValue(Peek(3));
+      end = at_ + 4;
+      return true;
+    }
+    if (kind >= '0' && kind <= '7') {
+      size_t i = at_ + 1;
+      for (int digits = 0; digits < 3 && i < p_.size() && p_[i] >= '0' && p_[i] <= '7'; ++digits) {
+        code = code * 8 + static_cast<uint32_t>(p_[i++] - '0');
+      }
+      end = i;
+      return true;
+    }
+    return false;
+  }
+
+  // Copies p_[at_, end) and moves on.
+  void CopyTo(size_t end) {
+    end = std::min(end, p_.size());
+    out_.append(p_.substr(at_, end - at_));
+    at_ = end;
+  }
+
+  // Index just past `closing` at or after `from`, or the end of the pattern.
+  size_t PastNext(size_t from, char closing) const {
+    const size_t found = p_.find(closing, from);
+    return found == std::string_view::npos ? p_.size() : found + 1;
+  }
+
+  void Escape() {
+    const char kind = Peek(1);
+    size_t end = 0;
+    uint32_t code = 0;
+    if (EscapedCode(end, code)) {
+      if (IsAsciiLetter(code)) {
+        Literal(code);
+        at_ = end;
+      } else {
+        CopyTo(end);
+      }
+    } else if (kind == 'Q') {
+      QuotedText();
+    } else if ((kind == 'p' || kind == 'P') && Peek(2) == '{') {
+      CopyTo(PastNext(at_ + 3, '}'));
+    } else if (kind == 'p' || kind == 'P') {
+      CopyTo(at_ + 3);
+    } else {
+      CopyTo(at_ + 2);
+    }
+  }
+
+  // \Q...\E (or to the end): every character literal.
+  void QuotedText() {
+    at_ += 2;
+    const size_t close = p_.find("\\E", at_);
+    const size_t end = close == std::string_view::npos ? p_.size() : close;
+    for (; at_ < end; ++at_) {
+      const char c = p_[at_];
+      if (std::string_view("\\.+*?()|[]{}^$").find(c) != std::string_view::npos) out_ += '\\';
+      Literal(Byte(c));
+    }
+    if (close != std::string_view::npos) at_ = close + 2;
+  }
+
+  // "(?flags)", "(?flags:", "(?P<name>": copied whole.
+  void GroupHeader() {
+    if (Peek(2) == 'P' || Peek(2) == '<') {
+      CopyTo(PastNext(at_, '>'));
+      return;
+    }
+    size_t i = at_ + 2;
+    while (i < p_.size() && p_[i] != ':' && p_[i] != ')') ++i;
+    CopyTo(i + 1);
+  }
+
+  // One member of a class at `at_`: its text is copied; `code` is the
+  // character it stands for, or nothing for escapes of several characters
+  // (\d, \pL, ...) and named classes.
+  bool ClassAtom(uint32_t& code) {
+    const char c = p_[at_];
+    if (c == '[' && Peek(1) == ':') {
+      const size_t close = p_.find(":]", at_ + 2);
+      CopyTo(close == std::string_view::npos ? p_.size() : close + 2);
+      return false;
+    }
+    if (c == '\\') {
+      size_t end = 0;
+      if (EscapedCode(end, code)) {
+        CopyTo(end);
+        return true;
+      }
+      const char kind = Peek(1);
+      if ((kind == 'p' || kind == 'P') && Peek(2) == '{') {
+        CopyTo(PastNext(at_ + 3, '}'));
+      } else if (kind == 'p' || kind == 'P') {
+        CopyTo(at_ + 3);
+      } else {
+        // \n, \t, \-, \] ...: one character, letters only for the
+        // character classes and control escapes.
+        code = Byte(kind);
+        const bool literal = !IsAsciiLetter(code);
+        CopyTo(at_ + 2);
+        return literal;
+      }
+      return false;
+    }
+    // One UTF-8 character. A lone '-' or ']' is written escaped, so that
+    // the letters added at the end of the class cannot join a range.
+    if (c == '-' || c == ']') {
+      out_ += '\\';
+      out_ += c;
+      ++at_;
+      code = Byte(c);
+      return true;
+    }
+    const uint32_t lead = Byte(c);
+    size_t length = 1;
+    code = lead;
+    if (lead >= 0xF0) {
+      length = 4;
+      code = lead & 0x07;
+    } else if (lead >= 0xE0) {
+      length = 3;
+      code = lead & 0x0F;
+    } else if (lead >= 0xC0) {
+      length = 2;
+      code = lead & 0x1F;
+    }
+    for (size_t i = 1; i < length && at_ + i < p_.size(); ++i) code = (code << 6) | (Byte(p_[at_ + i]) & 0x3F);
+    CopyTo(at_ + length);
+    return true;
+  }
+
+  // Adds the other case of the ASCII letters in [low, high] to `extra`.
+  static void OtherCaseOf(uint32_t low, uint32_t high, std::string& extra) {
+    for (const auto& [first, last] :
+         {std::pair<uint32_t, uint32_t>{'a', 'z'}, std::pair<uint32_t, uint32_t>{'A', 'Z'}}) {
+      const uint32_t from = std::max(low, first);
+      const uint32_t to = std::min(high, last);
+      if (from > to) continue;
+      extra += OtherCase(from);
+      if (to > from) {
+        extra += '-';
+        extra += OtherCase(to);
+      }
+    }
+  }
+
+  void Class() {
+    out_ += '[';
+    ++at_;
+    if (Peek(0) == '^') {
+      out_ += '^';
+      ++at_;
+    }
+    std::string extra;
+    bool first = true;
+    while (at_ < p_.size() && (p_[at_] != ']' || first)) {
+      first = false;
+      uint32_t low = 0;
+      const bool single = ClassAtom(low);
+      uint32_t high = low;
+      if (single && Peek(0) == '-' && at_ + 1 < p_.size() && p_[at_ + 1] != ']') {
+        out_ += '-';
+        ++at_;
+        if (!ClassAtom(high)) continue;  // not a range RE2 would accept
+      }
+      if (single && high >= low) OtherCaseOf(low, high, extra);
+    }
+    out_ += extra;
+    if (at_ < p_.size()) {
+      out_ += ']';
+      ++at_;
+    }
+  }
+
+  std::string_view p_;
+  size_t at_ = 0;
+  std::string out_;
+};
+
+std::unique_ptr<re2::RE2> CompilePattern(std::string_view pattern, bool caseSensitive) {
+  RE2::Options options;
+  options.set_encoding(RE2::Options::EncodingUTF8);
+  options.set_case_sensitive(caseSensitive);
+  options.set_never_capture(true);
+  options.set_log_errors(false);
+  return std::make_unique<re2::RE2>(re2::StringPiece(pattern.data(), pattern.size()), options);
+}
+
+}  // namespace
+
+std::string AsciiCaseBlindPattern(std::string_view pattern) { return CaseBlindRewriter(pattern).Run(); }
+
+PictureNameMatcher::PictureNameMatcher(std::string_view text, bool exact, bool matchCase, bool regularExpression)
+    : exact_(exact), matchCase_(matchCase), regularExpression_(regularExpression) {
+  if (!regularExpression) {
+    text_ = matchCase ? std::string(text) : UpperAscii(text);
+    return;
+  }
+  // The text as written decides whether it is valid, so the reason quotes
+  // the user's own pattern.
+  pattern_ = CompilePattern(text, true);
+  if (!pattern_->ok()) {
+    error_ = "invalid regular expression: " + pattern_->error();
+    pattern_.reset();
+    return;
+  }
+  if (matchCase) return;
+  std::unique_ptr<re2::RE2> caseBlind = CompilePattern(AsciiCaseBlindPattern(text), true);
+  // Should the widened pattern outgrow RE2's memory budget, RE2's own
+  // case folding (which also folds letters beyond ASCII) stands in.
+  pattern_ = caseBlind->ok() ? std::move(caseBlind) : CompilePattern(text, false);
+  if (!pattern_->ok()) {
+    error_ = "invalid regular expression: " + pattern_->error();
+    pattern_.reset();
+  }
+}
+
+PictureNameMatcher::~PictureNameMatcher() = default;
+
+bool PictureNameMatcher::Matches(std::string_view name) const {
+  if (!error_.empty()) return false;
+  if (regularExpression_) {
+    const re2::StringPiece subject(name.data(), name.size());
+    return exact_ ? RE2::FullMatch(subject, *pattern_) : RE2::PartialMatch(subject, *pattern_);
+  }
+  const std::string candidate = matchCase_ ? std::string(name) : UpperAscii(name);
+  return exact_ ? candidate == text_ : candidate.find(text_) != std::string::npos;
+}
+
 SupportFile OpenSupportFile(const SpecialRule& rule, const std::string& programFolder, const std::string& fileFolder) {
   SupportFile support;
   if (rule.origin == SupportOrigin::Disk) {
@@ -296,45 +596,74 @@ void CPictureHolder::CloseSource() {
 uint32_t CPictureHolder::OpenItem(std::string_view itemText, int32_t typeId) {
   CloseSource();
   type = typeId;
+  lastOpen = OpenReport{};
   if (itemText.empty()) return 0;
 
   const std::string base = IsAbsoluteItem(itemText) ? std::string() : gameFolder;
-  if (typeId == kSixPictureFontType) return kSixPictures;
-  if (typeId == kFullFontType) return kFullFontPictures;
+  if (typeId == kSixPictureFontType || typeId == kFullFontType) {
+    lastOpen.outcome = OpenOutcome::Opened;
+    return typeId == kSixPictureFontType ? kSixPictures : kFullFontPictures;
+  }
   if (typeId == kNoPictureTypeId) return 0;
 
   std::string mainPath;
   if (typeId == kTexFolderTypeA || typeId == kTexFolderTypeB) {
-    mainPath = ResolveItemPath(gameFolder, std::string(itemText) + "\\all_tex.idx");
+    mainPath = ResolveItemPath(base, std::string(itemText) + "\\all_tex.idx");
   } else {
     mainPath = ResolveItemPath(base, itemText);
   }
-  const size_t lastSeparator = itemText.find_last_of('\\');
-  const std::string_view name = lastSeparator == std::string_view::npos ? itemText : itemText.substr(lastSeparator + 1);
+  // Rows of the documents folder and command-line paths use '/', the game
+  // scan '\': the rules look at the name after either.
+  const std::string_view name = ItemFileName(itemText);
+  lastOpen.fileName = name;
 
   const SpecialRule rule = FindSpecialRule(typeId, name);
-  if (rule.opensNothing) return 0;
+  lastOpen.supportOrigin = rule.origin;
+  lastOpen.supportName = rule.supportName;
+  if (rule.opensNothing) {
+    lastOpen.outcome = OpenOutcome::RuleOpensNothing;
+    return 0;
+  }
   const char* ruleClass = rule.className;
   if (rule.san9KindTest) {
     ruleClass = San9Kind(mainPath);
-    if (ruleClass == nullptr) return 0;
+    if (ruleClass == nullptr) {
+      lastOpen.outcome = OpenOutcome::Unreadable;
+      return 0;
+    }
   }
-  if (ruleClass != nullptr) source = CreateSourceByClassName(ruleClass);
+  if (ruleClass != nullptr) {
+    lastOpen.className = ruleClass;
+    source = CreateSourceByClassName(ruleClass);
+  }
   if (typeId >= 0 && typeId < kNoPictureTypeId && HasCreator(typeId)) source = CreatePictureSource(typeId);
-  if (!source) return 0;
+  if (!source) {
+    lastOpen.outcome = ruleClass != nullptr ? OpenOutcome::MissingClass : OpenOutcome::NoClass;
+    return 0;
+  }
   return OpenResolved(mainPath, FolderOf(mainPath), rule);
 }
 
 uint32_t CPictureHolder::OpenResolved(const std::string& mainPath, const std::string& fileFolder,
                                       const SpecialRule& rule) {
   try {
-    if (source->OpenFile(mainPath.c_str()) == 0) return 0;
+    if (source->OpenFile(mainPath.c_str()) == 0) {
+      lastOpen.outcome = OpenOutcome::OpenFailed;
+      return 0;
+    }
     SupportFile support;
     if (rule.origin != SupportOrigin::None) support = OpenSupportFile(rule, programFolder, fileFolder);
-    const uint32_t count = source->Init(support.file.get()) != 0 ? source->GetPictureCount() : 0;
+    lastOpen.supportFound = support.file != nullptr;
+    if (source->Init(support.file.get()) == 0) {
+      lastOpen.outcome = OpenOutcome::InitFailed;
+      return 0;
+    }
+    const uint32_t count = source->GetPictureCount();
+    lastOpen.outcome = count != 0 ? OpenOutcome::Opened : OpenOutcome::NoPictures;
     return count;
   } catch (const std::exception& e) {
     ReportFailure("open", e.what());
+    lastOpen.outcome = OpenOutcome::FileError;
     return 0;
   }
 }
@@ -376,30 +705,16 @@ PixelBuffer CPictureHolder::LoadFrame(uint32_t picture, int32_t frame, FrameHead
 int32_t CPictureHolder::FindPicture(std::string_view text, uint32_t start, bool exact, bool matchCase,
                                     bool regularExpression) {
   if (!source) return -1;
-  std::optional<std::regex> pattern;
-  if (regularExpression) {
-    try {
-      auto flags = std::regex::ECMAScript;
-      if (!matchCase) flags |= std::regex::icase;
-      pattern.emplace(std::string(text), flags);
-    } catch (const std::regex_error& e) {
-      ReportFailure("find", std::string("invalid regular expression: ") + e.what());
-      return -1;
-    }
+  const PictureNameMatcher matcher(text, exact, matchCase, regularExpression);
+  if (!matcher.error().empty()) {
+    ReportFailure("find", matcher.error());
+    return -1;
   }
-  const std::string wanted = matchCase ? std::string(text) : UpperAscii(text);
   const uint32_t count = source->GetPictureCount();
   for (uint32_t i = start; i < count; ++i) {
     std::string name;
     source->GetPictureName(i, 0, name);
-    bool found = false;
-    if (pattern) {
-      found = exact ? std::regex_match(name, *pattern) : std::regex_search(name, *pattern);
-    } else {
-      const std::string candidate = matchCase ? name : UpperAscii(name);
-      found = exact ? candidate == wanted : candidate.find(wanted) != std::string::npos;
-    }
-    if (found) return static_cast<int32_t>(i);
+    if (matcher.Matches(name)) return static_cast<int32_t>(i);
   }
   return -1;
 }

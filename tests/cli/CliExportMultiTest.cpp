@@ -79,7 +79,7 @@ TEST_F(CliExportMultiTest, RefusedArguments) {
   };
   const std::string out = scratch_.Path("out");
   for (const Case& c : {Case{{"export-multi", "99999", scratch_.Path("bwbj"), "-o", out}, 1, "unknown game"},
-                        Case{{"export-multi", "15228", scratch_.Path("nowhere"), "-o", out}, 1, "not a folder"},
+                        Case{{"export-multi", "15228", scratch_.Path("nowhere"), "-o", out}, 1, "no such folder"},
                         Case{{"export-multi", "15228", scratch_.Path("bwbj"), "-o", out, "--types", "400"}, 2, "400"},
                         Case{{"export-multi", "15228", scratch_.Path("bwbj"), "-o", out, "--jobs", "0"}, 2, "jobs"},
                         Case{{"export-multi", "15228", scratch_.Path("bwbj")}, 2, "--out"}}) {

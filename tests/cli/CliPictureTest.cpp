@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cli/CliSupport.h"
 #include "platform/FileSystemOps.h"
 #include "platform/Process.h"
 #include "platform/ScratchFolder.h"
@@ -19,52 +20,15 @@ namespace zentrova {
 namespace {
 
 using platform::testing::ScratchFolder;
+using test::AsString;
+using test::RunCli;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-platform::ProcessResult RunCli(std::vector<std::string> args) {
-  args.insert(args.begin(), ZENTROVA_CLI_PATH);
-  std::optional<platform::ProcessResult> result = platform::RunProcess(args);
-  EXPECT_TRUE(result.has_value()) << "could not start " << ZENTROVA_CLI_PATH;
-  return result.value_or(platform::ProcessResult{-1, {}, {}});
-}
-
-// A bottom-up 24-bit BMP whose pixel (x, y) from the top is
-// (x * 40, y * 60, 200) in R, G, B.
+// Pixel (x, y) from the top is (x * 40, y * 60, 200) in R, G, B.
 std::string SmallBmp(int32_t width, int32_t height) {
-  const uint32_t stride = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
-  const uint32_t imageSize = stride * static_cast<uint32_t>(height);
-  std::string bmp(54 + imageSize, '\0');
-  auto put16 = [&](size_t at, uint32_t v) {
-    bmp[at] = static_cast<char>(v);
-    bmp[at + 1] = static_cast<char>(v >> 8);
-  };
-  auto put32 = [&](size_t at, uint32_t v) {
-    put16(at, v & 0xFFFF);
-    put16(at + 2, v >> 16);
-  };
-  bmp[0] = 'B';
-  bmp[1] = 'M';
-  put32(2, static_cast<uint32_t>(bmp.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<uint32_t>(width));
-  put32(22, static_cast<uint32_t>(height));
-  put16(26, 1);
-  put16(28, 24);
-  put32(34, imageSize);
-  for (int32_t y = 0; y < height; ++y) {
-    const size_t row = 54 + static_cast<size_t>(height - 1 - y) * stride;
-    for (int32_t x = 0; x < width; ++x) {
-      bmp[row + x * 3 + 0] = static_cast<char>(200);
-      bmp[row + x * 3 + 1] = static_cast<char>(y * 60);
-      bmp[row + x * 3 + 2] = static_cast<char>(x * 40);
-    }
-  }
-  return bmp;
+  return test::CliTestBmp(width, height, test::CliBmpPattern{200, 0});
 }
-
-std::string AsString(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 TEST(CliPictureInfo, SinglePictureByContentAndByType) {
   ScratchFolder scratch;
@@ -137,6 +101,107 @@ TEST(CliPictureInfo, TypeWithoutSourceOrBadPackageFails) {
   EXPECT_EQ(badZip.exitCode, 1);
   EXPECT_THAT(badZip.err, HasSubstr("cannot open"));
   EXPECT_TRUE(badZip.out.empty()) << badZip.out;
+}
+
+TEST(CliPictureInfo, PackageWithoutPicturesListsItsEntries) {
+  ScratchFolder scratch;
+  std::vector<test::ZipWriterEntry> entries(2);
+  entries[0].name = "readme.txt";
+  entries[0].data = test::Bytes("hello");
+  entries[1].name = "notes.doc";
+  entries[1].data = test::Bytes("x");
+  const std::string zip = scratch.WriteFile("text.zip", AsString(test::WriteZip(entries)));
+
+  for (const char* verbose : {"--verbose", "--trace"}) {
+    platform::ProcessResult text = RunCli({"info", "--type", "11", zip, verbose});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_THAT(text.out, HasSubstr("entries: 2\n"));
+    EXPECT_THAT(text.out, HasSubstr("readme.txt\n"));
+    EXPECT_THAT(text.out, HasSubstr("notes.doc\n"));
+    EXPECT_THAT(text.out, HasSubstr("pictures: 0 (the package holds no pictures among its 2 entries)\n"));
+    EXPECT_THAT(text.err, Not(HasSubstr("cannot open")));
+  }
+  platform::ProcessResult json = RunCli({"info", "-t", "11", zip, "--json"});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  nlohmann::json doc = nlohmann::json::parse(json.out);
+  EXPECT_EQ(doc["entryCount"], 2);
+  EXPECT_EQ(doc["pictureCount"], 0);
+  EXPECT_EQ(doc["note"], "the package holds no pictures among its 2 entries");
+
+  // Commands that need pictures refuse it, saying why.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"export", "-t", "11", zip, "--out", scratch.Path("out")},
+        std::vector<std::string>{"import", zip, "-t", "11", "-p", "1", "--frame", "1", "-i", zip}}) {
+    platform::ProcessResult r = RunCli(args);
+    EXPECT_EQ(r.exitCode, 1) << args[0];
+    EXPECT_EQ(r.err, "zentrova-cli: cannot open " + zip + ": the package holds no pictures among its 2 entries\n");
+  }
+}
+
+// A BMP file whose pixels are a compressed stream (biCompression 4 JPEG or
+// 5 PNG) after the 54 header bytes.
+std::string BmpAroundStream(int32_t width, int32_t height, uint32_t compression, const std::string& stream) {
+  std::string bmp = test::CliTestBmp(width, height).substr(0, 54) + stream;
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  put32(2, static_cast<uint32_t>(bmp.size()));
+  bmp[28] = 0;  // no bit count: the stream has its own
+  put32(30, compression);
+  put32(34, static_cast<uint32_t>(stream.size()));
+  return bmp;
+}
+
+// info lists a picture with its size exactly when export writes it: a frame
+// whose header reads but whose pixels cannot be decoded or written is not
+// presented as fine.
+TEST(CliPictureInfo, ListsAPictureAsDecodedOnlyWhenExportWritesIt) {
+  ScratchFolder scratch;
+  const std::string plain = scratch.WriteFile("plain.bmp", SmallBmp(5, 3));
+  // The CLI itself makes the PNG and JPEG streams.
+  std::string streams[2];
+  const char* formats[2] = {"png", "jpg"};
+  for (int i = 0; i < 2; ++i) {
+    const std::string out = scratch.Path(std::string("made-") + formats[i]);
+    platform::ProcessResult made = RunCli({"export", plain, "--out", out, "--format", formats[i]});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    streams[i] = scratch.ReadFile(platform::JoinPath(out, std::string("1-1.") + formats[i]));
+    ASSERT_FALSE(streams[i].empty());
+  }
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int decodable;  // 1 always, 0 never, -1 either (then info and export must agree)
+  };
+  const Case cases[] = {
+      {"plain.bmp", SmallBmp(5, 3), 1},
+      {"png-inside.bmp", BmpAroundStream(5, 3, 5, streams[0]), -1},
+      {"jpeg-inside.bmp", BmpAroundStream(5, 3, 4, streams[1]), -1},
+      {"junk-inside.bmp", BmpAroundStream(5, 3, 4, "this is not a JPEG stream at all"), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = scratch.WriteFile(c.name, c.bytes);
+    platform::ProcessResult info = RunCli({"info", path, "--json"});
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    const nlohmann::json picture = nlohmann::json::parse(info.out)["pictures"][0];
+    const bool listedFine = picture.contains("width");
+
+    const std::string out = scratch.Path(std::string("out-") + c.name);
+    platform::ProcessResult exported = RunCli({"export", path, "--out", out});
+    const bool written = exported.exitCode == 0 && platform::IsRegularFile(platform::JoinPath(out, "1-1.png"));
+    EXPECT_EQ(listedFine, written) << info.out << exported.err;
+    if (c.decodable >= 0) {
+      EXPECT_EQ(listedFine, c.decodable == 1);
+    }
+    if (listedFine) {
+      EXPECT_EQ(picture["width"], 5);
+      EXPECT_EQ(picture["height"], 3);
+    } else {
+      EXPECT_FALSE(picture["error"].get<std::string>().empty());
+      EXPECT_THAT(exported.err, HasSubstr("cannot export " + platform::JoinPath(out, "1-1.png") + ": "));
+    }
+  }
 }
 
 TEST(CliPictureExport, WritesFramesNamedByPictureAndFrame) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cli/CliSupport.h"
 #include "platform/Process.h"
 #include "platform/ScratchFolder.h"
 
@@ -15,14 +16,8 @@ namespace zentrova {
 namespace {
 
 using platform::testing::ScratchFolder;
+using test::RunCli;
 using ::testing::HasSubstr;
-
-platform::ProcessResult RunCli(std::vector<std::string> args) {
-  args.insert(args.begin(), ZENTROVA_CLI_PATH);
-  std::optional<platform::ProcessResult> result = platform::RunProcess(args);
-  EXPECT_TRUE(result.has_value()) << "could not start " << ZENTROVA_CLI_PATH;
-  return result.value_or(platform::ProcessResult{-1, {}, {}});
-}
 
 class CliScanTest : public ::testing::Test {
  protected:
@@ -88,7 +83,7 @@ TEST_F(CliScanTest, Failures) {
   const Case cases[] = {
       {{"scan", "12345678", scratch_.root()}, 1, "unknown game"},
       {{"scan", "PATH_NOPE", scratch_.root()}, 1, "unknown game"},
-      {{"scan", "15228", scratch_.Path("missing")}, 1, "not a folder"},
+      {{"scan", "15228", scratch_.Path("missing")}, 1, "no such folder"},
       {{"scan", "15228"}, 2, ""},
       {{"scan"}, 2, ""},
   };

@@ -26,9 +26,15 @@ inline platform::ProcessResult RunCli(const std::vector<std::string>& args) {
   return result.value_or(platform::ProcessResult{-1, {}, {}});
 }
 
-// A bottom-up 24-bit BMP of the given size whose pixels depend on (x, y)
-// and on `seed`, so that pictures of one package differ.
-inline std::string CliTestBmp(int32_t width, int32_t height, uint8_t seed = 0) {
+// The colours of CliTestBmp: pixel (x, y), counted from the top, is
+// (x * 40, y * 60 + greenOffset, blue) in R, G, B (each modulo 256).
+struct CliBmpPattern {
+  uint8_t blue = 0;
+  uint8_t greenOffset = 0;
+};
+
+// A bottom-up 24-bit BMP of the given size with the pattern's pixels.
+inline std::string CliTestBmp(int32_t width, int32_t height, CliBmpPattern pattern) {
   const uint32_t stride = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
   const uint32_t imageSize = stride * static_cast<uint32_t>(height);
   std::string bmp(54 + imageSize, '\0');
@@ -53,12 +59,18 @@ inline std::string CliTestBmp(int32_t width, int32_t height, uint8_t seed = 0) {
   for (int32_t y = 0; y < height; ++y) {
     const size_t row = 54 + static_cast<size_t>(height - 1 - y) * stride;
     for (int32_t x = 0; x < width; ++x) {
-      bmp[row + x * 3 + 0] = static_cast<char>(seed);
-      bmp[row + x * 3 + 1] = static_cast<char>(y * 60 + seed);
+      bmp[row + x * 3 + 0] = static_cast<char>(pattern.blue);
+      bmp[row + x * 3 + 1] = static_cast<char>(y * 60 + pattern.greenOffset);
       bmp[row + x * 3 + 2] = static_cast<char>(x * 40);
     }
   }
   return bmp;
+}
+
+// The same whose blue and green offset are both `seed`, so that pictures of
+// one package differ.
+inline std::string CliTestBmp(int32_t width, int32_t height, uint8_t seed = 0) {
+  return CliTestBmp(width, height, CliBmpPattern{seed, seed});
 }
 
 inline std::string AsString(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }

@@ -2,6 +2,7 @@
 // and how it exits.
 #include <cstdint>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -9,23 +10,19 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cli/CliSupport.h"
 #include "file/AbstractFile.h"
 #include "file/FileSystem.h"
 #include "platform/FileSystemOps.h"
 #include "platform/Process.h"
+#include "platform/ScratchFolder.h"
 
 namespace zentrova {
 namespace {
 
+using test::RunCli;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-
-platform::ProcessResult RunCli(std::vector<std::string> args) {
-  args.insert(args.begin(), ZENTROVA_CLI_PATH);
-  std::optional<platform::ProcessResult> result = platform::RunProcess(args);
-  EXPECT_TRUE(result.has_value()) << "could not start " << ZENTROVA_CLI_PATH;
-  return result.value_or(platform::ProcessResult{-1, {}, {}});
-}
 
 class CliInfoTest : public ::testing::Test {
  protected:
@@ -113,7 +110,7 @@ TEST_F(CliInfoTest, JsonListingParses) {
 
 TEST_F(CliInfoTest, MissingFileFailsWithMessageOnStderr) {
   const std::string missing = platform::JoinPath(folder_, "no-such-file.dat");
-  const std::string message = "zentrova-cli: cannot open " + missing + "\n";
+  const std::string message = "zentrova-cli: cannot open " + missing + ": no such file\n";
 
   platform::ProcessResult plain = RunCli({"info", missing});
   EXPECT_EQ(plain.exitCode, 1);
@@ -135,6 +132,72 @@ TEST_F(CliInfoTest, FolderIsNotAPackage) {
   platform::ProcessResult r = RunCli({"info", folder_});
   EXPECT_NE(r.exitCode, 0);
   EXPECT_THAT(r.err, HasSubstr("cannot open"));
+}
+
+// Every refusal names its reason on its own line, with or without
+// --verbose: "zentrova-cli: cannot open X: no such file", never a bare
+// "cannot open X".
+TEST(CliRefusals, EveryRefusalSaysWhy) {
+  platform::testing::ScratchFolder scratch;
+  const std::string junk = scratch.WriteFile("junk.bin", std::string(100, 'j'));
+  const std::string notZip = scratch.WriteFile("bad.zip", "not a zip at all");
+  const std::string folder = scratch.MakeFolder("folder");
+  const std::string missing = scratch.Path("missing.bmp");
+  const std::string sk2 = scratch.WriteFile("Documents/Koei/SK2/BGImage01.sk2", "x");
+  const std::string out = scratch.Path("out");
+  const std::string frame = platform::JoinPath(out, "1-1.png");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;  // ending in ": ": a reason of the core's follows
+  };
+  const Case cases[] = {
+      {{"info", missing}, "cannot open " + missing + ": no such file"},
+      {{"info", folder}, "cannot open " + folder + ": it is a folder, not a file"},
+      {{"info", "-t", "11", notZip}, "cannot open " + notZip + ": "},
+      {{"info", "-t", "171", junk},
+       "cannot open " + junk + ": type 171 has no picture source (see: zentrova-cli formats)"},
+      // The special rules see the file name of command-line paths and of
+      // absolute (documents-folder) paths.
+      {{"info", "-t", "146", "-g", scratch.root(), "Data/mark.e2"},
+       "cannot open Data/mark.e2: type 146 opens mark.e2 as CKOEIRawPic_KouMei, which this build does not include"},
+      {{"info", "-t", "190", sk2}, "cannot open " + sk2 + ": type 190 opens nothing for a file named BGImage01.sk2"},
+      {{"export", junk, "--out", out}, "cannot export " + frame + ": "},
+      {{"export", junk, "--out", out, "--picture", "1"}, "cannot export " + frame + ": "},
+      {{"export", "-t", "313", junk, "--out", out},
+       "cannot export " + junk + ": type 313 reports 6 pictures but has no picture source to decode them"},
+      {{"export-multi", "99999", scratch.root(), "-o", out},
+       "unknown game 99999: no game has this command id or settings key (see: zentrova-cli games)"},
+      {{"export-multi", "15228", missing, "-o", out}, "cannot scan " + missing + ": no such folder"},
+      {{"scan", "15228", junk}, "cannot scan " + junk + ": it is a file, not a folder"},
+      {{"replace", missing, "-t", "11", "--entry", "1", "--with", junk}, "cannot open " + missing + ": no such file"},
+      {{"import", folder, "-t", "0", "-p", "1", "--frame", "1", "-i", junk},
+       "cannot open " + folder + ": it is a folder, not a file"},
+      {{"extract", notZip, "--out", out}, "cannot open " + notZip + ": "},
+  };
+  for (const Case& c : cases) {
+    for (bool verbose : {false, true}) {
+      std::vector<std::string> args = c.args;
+      if (verbose) args.push_back("--verbose");
+      SCOPED_TRACE(args[0] + " " + c.message + (verbose ? " --verbose" : ""));
+      platform::ProcessResult r = RunCli(args);
+      EXPECT_EQ(r.exitCode, 1);
+      EXPECT_TRUE(r.out.empty()) << r.out;
+      const std::string expected = "zentrova-cli: " + c.message;
+      bool found = false;
+      std::istringstream lines(r.err);
+      for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(expected, 0) == 0) {
+          found = true;
+          EXPECT_GT(line.size(), expected.size() - (expected.back() == ' ' ? 0 : 1)) << line;
+        }
+        // No refusal stops after its object.
+        if (line.rfind("zentrova-cli: cannot ", 0) == 0) {
+          EXPECT_NE(line.find(": ", std::string("zentrova-cli: ").size()), std::string::npos) << line;
+        }
+      }
+      EXPECT_TRUE(found) << r.err;
+    }
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,83 @@ TEST_F(RegistryPictureHolder, AbsoluteItemsIgnoreTheGameFolder) {
   EXPECT_EQ(holder_.OpenItem(path, 0), 1u);
 }
 
+TEST(RegistryItemFileName, AfterEitherSeparator) {
+  struct Case {
+    const char* text;
+    const char* name;
+  };
+  for (const Case& c :
+       {Case{"mark.e2", "mark.e2"}, Case{"Data\\KouMei\\mark.e2", "mark.e2"}, Case{"KouMei/mark.e2", "mark.e2"},
+        Case{"/home/u/Documents/Koei/San9PK/Edit/G_face.s9", "G_face.s9"}, Case{"a/b\\c.e5", "c.e5"},
+        Case{"a\\b/c.e5", "c.e5"}, Case{"Data\\", ""}}) {
+    EXPECT_EQ(ItemFileName(c.text), c.name) << c.text;
+  }
+}
+
+// The special rules see the file name whatever separators the item text
+// uses: absolute documents-folder paths ('/') and command-line paths.
+TEST_F(RegistryPictureHolder, RulesSeeTheFileNameOfEveryKindOfPath) {
+  const std::string documents = scratch_.Path("Documents");
+  struct Case {
+    std::string item;
+    int32_t type;
+    OpenOutcome outcome;
+    const char* className;
+    const char* supportName;
+  };
+  const Case cases[] = {
+      {documents + "/Koei/SK2/BGImage01.sk2", 190, OpenOutcome::RuleOpensNothing, "", ""},
+      {documents + "/Koei/KouMei/MARK.e2", 146, OpenOutcome::MissingClass, "CKOEIRawPic_KouMei", "KouMei\\mark.e2"},
+      {documents + "/Koei/San5/HEXMAP.s5", 155, OpenOutcome::MissingClass, "CLSPic_HexMap_San5", "San5\\HEXMAP.s5"},
+      {"Data/item01.e2", 146, OpenOutcome::MissingClass, "CKOEIRawPic_KouMei", "KouMei\\item.e2"},
+      {"SouSou/hm", 148, OpenOutcome::MissingClass, "CKOEIRawHM_SouSou", "SouSou\\smlmap.e5"},
+      {"Data\\face.rb2", 191, OpenOutcome::MissingClass, "CPic_BMP_KOEIClip_RB2", "RB2\\face.rb2"},
+      {"Data/picture.dat", 171, OpenOutcome::NoClass, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    EXPECT_EQ(holder_.OpenItem(c.item, c.type), 0u);
+    EXPECT_EQ(holder_.lastOpen.outcome, c.outcome);
+    EXPECT_EQ(holder_.lastOpen.className, c.className);
+    EXPECT_EQ(holder_.lastOpen.supportName, c.supportName);
+  }
+
+  // The San9 kind test reads the documents-folder file itself; the support
+  // name comes from its file name.
+  std::string san9(12, '\0');
+  san9[4] = 40;  // second word 40, third 0
+  const std::string path = scratch_.WriteFile("Documents/Koei/San9PK/Edit/G_face.s9", san9);
+  EXPECT_EQ(holder_.OpenItem(path, 160), 0u);
+  EXPECT_EQ(holder_.lastOpen.outcome, OpenOutcome::MissingClass);
+  EXPECT_EQ(holder_.lastOpen.className, "CKOEIPic_San9_2");
+  EXPECT_EQ(holder_.lastOpen.supportName, "San9\\G_face.s9n");
+  EXPECT_EQ(holder_.OpenItem(documents + "/Koei/San9PK/Edit/missing.s9", 160), 0u);
+  EXPECT_EQ(holder_.lastOpen.outcome, OpenOutcome::Unreadable);
+}
+
+TEST_F(RegistryPictureHolder, OutcomesOfOpening) {
+  scratch_.WriteFile("Game/pic.bmp", FlatBmp(2, 2));
+  test::ZipWriterEntry notes;
+  notes.name = "notes.txt";
+  notes.data = test::Bytes("hello");
+  const std::vector<uint8_t> zip = test::WriteZip({notes});
+  scratch_.WriteFile("Game/text.zip", std::string(zip.begin(), zip.end()));
+  struct Case {
+    const char* item;
+    int32_t type;
+    uint32_t count;
+    OpenOutcome outcome;
+  };
+  for (const Case& c :
+       {Case{"pic.bmp", 0, 1, OpenOutcome::Opened}, Case{"font.tr5", 313, 6, OpenOutcome::Opened},
+        Case{"missing.bmp", 0, 0, OpenOutcome::OpenFailed}, Case{"text.zip", 11, 0, OpenOutcome::NoPictures},
+        Case{"x", 319, 0, OpenOutcome::NothingToOpen}, Case{"", 0, 0, OpenOutcome::NothingToOpen}}) {
+    SCOPED_TRACE(c.item);
+    EXPECT_EQ(holder_.OpenItem(c.item, c.type), c.count);
+    EXPECT_EQ(holder_.lastOpen.outcome, c.outcome);
+  }
+}
+
 TEST_F(RegistryPictureHolder, PackageReaderAndFind) {
   const std::string bmp = FlatBmp(2, 2);
   std::vector<test::ZipWriterEntry> entries;
@@ -213,6 +291,128 @@ TEST_F(RegistryPictureHolder, PackageReaderAndFind) {
   ClearFailure();
   EXPECT_EQ(holder_.FindPicture("(", 0, false, false, true), -1);
   EXPECT_NE(LastFailure().what.find("regular expression"), std::string::npos);
+}
+
+struct MatchCase {
+  const char* text;
+  bool exact, matchCase, regex;
+  const char* name;
+  bool expected;
+};
+
+// Plain text and regular expressions follow one case rule: without match
+// case, ASCII letters match in either case and nothing else is folded.
+constexpr MatchCase kMatchCases[] = {
+    {"ab", false, false, false, "xABy", true},
+    {"ab", true, false, false, "xABy", false},
+    {"ab", true, false, false, "AB", true},
+    {"ab", false, true, false, "xABy", false},
+    {"\xC3\xA9", false, false, false, "\xC3\x89", false},  // é and É: not ASCII
+    {"^t.o\\.", false, false, true, "TWO.BMP", true},
+    {"a.c", true, false, true, "ABC", true},
+    {"a.c", true, false, true, "xabcx", false},
+    {"a", false, true, true, "A", false},
+    {"\\d+", true, false, true, "12", true},
+    {"\\D", false, false, true, "123", false},  // escapes keep their meaning
+    {"\\w+\\.BMP$", false, false, true, "face_01.bmp", true},
+    {"\\bab\\b", false, false, true, "x AB y", true},
+    {"[a-c]+x", true, false, true, "ABCX", true},
+    {"[^a-z]", true, false, true, "A", false},
+    {"[^a-z]", true, false, true, "1", true},
+    {"[A-z]+", true, false, true, "aZ", true},
+    {"[[:alpha:]]+", true, false, true, "Abc", true},
+    {"[[:^alpha:]]", true, false, true, "Q", false},
+    {"[a-]", true, false, true, "-", true},
+    {"[a-]", true, false, true, "A", true},
+    {"[]a]", true, false, true, "]", true},
+    {"[]a]", true, false, true, "A", true},
+    {"[--/]", true, false, true, ".", true},
+    {"[\\x61-\\x63]", true, false, true, "B", true},
+    {"\\x41", true, false, true, "a", true},
+    {"\\x{62}", true, false, true, "B", true},
+    {"\\141", true, false, true, "A", true},
+    {"\\Qa.b\\E", true, false, true, "A.B", true},
+    {"\\Qa.b\\E", true, false, true, "AxB", false},
+    {"\\Qa(b", true, false, true, "A(B", true},
+    {"(?P<Name>x)y", true, false, true, "XY", true},
+    {"(?s:a.)b", true, false, true, "A\nB", true},
+    {"\\pL+", true, false, true, "Qx", true},
+    {"\\p{Greek}", true, false, true, "\xCE\xB1", true},
+    {"x{2}", true, false, true, "xX", true},
+    {"\xC3\xA9", true, false, true, "\xC3\x89", false},
+    {"\xC3\xA9", true, false, true, "\xC3\xA9", true},
+    {"(?i)\xC3\xA9", true, false, true, "\xC3\x89", true},  // asked for: RE2's own folding
+    {"\xE5\x9C\x96.*", true, false, true, "\xE5\x9C\x96\xE7\x89\x87", true},
+};
+
+TEST(RegistryPictureNameMatcher, CaseRuleAndSyntax) {
+  for (const MatchCase& c : kMatchCases) {
+    SCOPED_TRACE(std::string(c.text) + " ~ " + c.name + (c.exact ? " exact" : "") + (c.matchCase ? " case" : "") +
+                 (c.regex ? " regex" : ""));
+    const PictureNameMatcher matcher(c.text, c.exact, c.matchCase, c.regex);
+    ASSERT_EQ(matcher.error(), "");
+    EXPECT_EQ(matcher.Matches(c.name), c.expected);
+  }
+}
+
+TEST(RegistryPictureNameMatcher, WidenedPatternsStayValid) {
+  struct Case {
+    const char* pattern;
+    const char* widened;
+  };
+  for (const Case& c : {Case{"ab", "[aA][bB]"}, Case{"[^a-f_]", "[^a-f_A-F]"}, Case{"[a-]", "[a\\-A]"},
+                        Case{"\\d\\pL\\p{Han}", "\\d\\pL\\p{Han}"}, Case{"(?P<n>x)", "(?P<n>[xX])"},
+                        Case{"(?i:a)", "(?i:[aA])"}, Case{"\\Q.a\\E", "\\.[aA]"}, Case{"\\x41\\x2A", "[Aa]\\x2A"}}) {
+    EXPECT_EQ(AsciiCaseBlindPattern(c.pattern), c.widened) << c.pattern;
+  }
+}
+
+TEST(RegistryPictureNameMatcher, InvalidPatternsSayWhy) {
+  for (const char* text : {"(", "a{2,1}", "[z-a]", "\\1", "x**", "+a", "(?P<n", "\xFF"}) {
+    SCOPED_TRACE(text);
+    for (bool matchCase : {false, true}) {
+      const PictureNameMatcher matcher(text, false, matchCase, true);
+      EXPECT_NE(matcher.error().find("invalid regular expression: "), std::string::npos) << matcher.error();
+      EXPECT_GT(matcher.error().size(), std::string("invalid regular expression: ").size());
+      EXPECT_FALSE(matcher.Matches(text));
+    }
+  }
+  // The same texts are plain text without the option.
+  EXPECT_TRUE(PictureNameMatcher("(", false, false, false).Matches("a(b"));
+}
+
+// A source that only has names.
+class NamedPictures : public CGamePic {
+ public:
+  explicit NamedPictures(std::vector<std::string> names) : names_(std::move(names)) {
+    pictureCount = static_cast<uint32_t>(names_.size());
+  }
+  PixelBuffer LoadPicture(uint32_t, int32_t) override { return nullptr; }
+  int GetPictureName(uint32_t picture, int32_t, std::string& name) override {
+    name = picture < names_.size() ? names_[picture] : std::string();
+    return 1;
+  }
+
+ private:
+  std::vector<std::string> names_;
+};
+
+// Patterns that make a backtracking engine take exponential time or
+// recurse once per character finish on a long name.
+TEST_F(RegistryPictureHolder, FindOnLongNamesWithBacktrackingPatterns) {
+  const std::string longName(100000, 'a');
+  holder_.source = std::make_unique<NamedPictures>(std::vector<std::string>{longName, longName + "b", "AAB"});
+  EXPECT_EQ(holder_.FindPicture("(a*)*b", 0, false, true, true), 1);
+  EXPECT_EQ(holder_.FindPicture("(a*)*b", 0, true, false, true), 1);
+  EXPECT_EQ(holder_.FindPicture("(a|aa)*c", 0, false, false, true), -1);
+  EXPECT_EQ(holder_.FindPicture("^(a+)+$", 0, true, false, true), 0);
+  EXPECT_EQ(holder_.FindPicture("(.*a){20}b", 0, false, false, true), 1);
+  EXPECT_EQ(holder_.FindPicture("(a*)*b", 2, false, true, true), -1);  // AAB: case counts
+  EXPECT_EQ(holder_.FindPicture("(a*)*b", 2, false, false, true), 2);
+  ClearFailure();
+  EXPECT_EQ(holder_.FindPicture("(a*)*b(", 0, false, false, true), -1);
+  EXPECT_EQ(LastFailure().format, "find");
+  EXPECT_NE(LastFailure().what.find("missing )"), std::string::npos) << LastFailure().what;
 }
 
 TEST_F(RegistryPictureHolder, SupportFilesFromDiskAndFromTheAddonArchive) {
