@@ -1,7 +1,9 @@
 // The package dialog over a small ZIP archive: the list, the buttons'
 // enabling, extraction of selected and all entries into a scratch folder,
-// staging, cancelling and saving a replacement, and the question asked by
-// OK while a replacement is staged.
+// staging and cancelling a replacement, and a save the archive refuses (a
+// ZIP reader cannot record a replaced entry in its directory). Saving a
+// replacement, also by answering OK's question, over a plain file read as
+// a package of one entry, whose directory is the file itself.
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -11,6 +13,7 @@
 #include <memory>
 
 #include "file/FileSystem.h"
+#include "package/FileBase.h"
 #include "package/zip/ZipFile.h"
 #include "support/ZipWriter.h"
 #include "ui/DialogTestSupport.h"
@@ -53,6 +56,7 @@ class PackageDlgTest : public QObject {
   std::unique_ptr<QTemporaryDir> scratch_;
   std::unique_ptr<CZipFile> reader_;
   QString package_;
+  QString plain_;
   QByteArray original_;
   zentrova::test::ZipLayout layout_;
 
@@ -64,6 +68,16 @@ class PackageDlgTest : public QObject {
   }
 
   static QPushButton* Button(CPackageDlg& dialog, const char* id) { return dialog.findChild<QPushButton*>(id); }
+
+  // A plain file of these bytes, opened for writing as a package of one
+  // entry (the whole file).
+  std::unique_ptr<zentrova::CFileBase> PlainPackage(const QByteArray& bytes) {
+    plain_ = Path(QStringLiteral("plain.bin"));
+    WriteAll(plain_, bytes);
+    auto reader = std::make_unique<zentrova::CFileBase>();
+    if (!reader->Open(plain_.toStdString().c_str(), zentrova::FSO_READWRITE)) return nullptr;
+    return reader;
+  }
 
   // The stored bytes of entry `index` in the package file as it is now.
   QByteArray StoredBytes(size_t index, qsizetype length) const {
@@ -199,26 +213,48 @@ class PackageDlgTest : public QObject {
   }
 
   void stagedReplacementIsSavedIntoThePackage() {
+    const QByteArray before = QByteArrayLiteral("charlie-and-more");
+    std::unique_ptr<zentrova::CFileBase> plain = PlainPackage(before);
+    QVERIFY(plain);
+    QString replacement = Path(QStringLiteral("new.txt"));
+    WriteAll(replacement, QByteArrayLiteral("CHARLIE"));
+    CPackageDlg::SetReplacementChooserOverride([replacement] { return replacement; });
+    CPackageDlg dialog(*plain, true, nullptr);
+    QCOMPARE(dialog.list()->topLevelItemCount(), 1);
+    Select(dialog, {0});
+    Button(dialog, "button1009")->click();
+    QCOMPARE(dialog.list()->topLevelItem(0)->text(2), replacement);
+    QVERIFY(Button(dialog, "button1011")->isEnabled());
+    QVERIFY(Button(dialog, "button1010")->isEnabled());
+    QCOMPARE(ReadAll(plain_), before);  // nothing written before the save
+
+    MessageBoxAnswerer boxes;
+    Button(dialog, "button1010")->click();
+    QVERIFY(boxes.texts().isEmpty());
+    QVERIFY(dialog.savedChanges());
+    QCOMPARE(ReadAll(plain_), QByteArrayLiteral("CHARLIE"));
+    QVERIFY(dialog.list()->topLevelItem(0)->text(2).isEmpty());
+    QVERIFY(!Button(dialog, "button1011")->isEnabled());
+    QVERIFY(!Button(dialog, "button1010")->isEnabled());
+  }
+
+  void aSaveTheArchiveCannotRecordIsRefusedAndKeepsTheReplacement() {
     QString replacement = Path(QStringLiteral("new.txt"));
     WriteAll(replacement, QByteArrayLiteral("CHARLIE"));  // same length as the entry
     CPackageDlg::SetReplacementChooserOverride([replacement] { return replacement; });
     CPackageDlg dialog(*reader_, true, nullptr);
     Select(dialog, {2});
     Button(dialog, "button1009")->click();
-    QCOMPARE(dialog.list()->topLevelItem(2)->text(2), replacement);
-    QVERIFY(Button(dialog, "button1011")->isEnabled());
-    QVERIFY(Button(dialog, "button1010")->isEnabled());
-    QCOMPARE(ReadAll(package_), original_);  // nothing written before the save
 
     MessageBoxAnswerer boxes;
     Button(dialog, "button1010")->click();
-    QVERIFY(boxes.texts().isEmpty());
-    QVERIFY(dialog.savedChanges());
-    QCOMPARE(StoredBytes(3, 7), QByteArrayLiteral("CHARLIE"));
-    QCOMPARE(StoredBytes(0, 11), QByteArrayLiteral("alpha-bytes"));
-    QVERIFY(dialog.list()->topLevelItem(2)->text(2).isEmpty());
-    QVERIFY(!Button(dialog, "button1011")->isEnabled());
-    QVERIFY(!Button(dialog, "button1010")->isEnabled());
+    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("保存失败!")});
+    QCOMPARE(boxes.captions(), QStringList{QStringLiteral("导入")});
+    QVERIFY(!dialog.savedChanges());
+    QCOMPARE(ReadAll(package_), original_);
+    QCOMPARE(StoredBytes(3, 7), QByteArrayLiteral("charlie"));
+    QCOMPARE(dialog.list()->topLevelItem(2)->text(2), replacement);
+    QVERIFY(Button(dialog, "button1010")->isEnabled());
   }
 
   void cancelStagedDropsTheSelectedRowsReplacements() {
@@ -257,18 +293,21 @@ class PackageDlgTest : public QObject {
     QFETCH(int, answer);
     QFETCH(bool, closes);
     QFETCH(bool, saved);
+    const QByteArray before = QByteArrayLiteral("charlie");
+    std::unique_ptr<zentrova::CFileBase> plain = PlainPackage(before);
+    QVERIFY(plain);
     QString replacement = Path(QStringLiteral("new.txt"));
     WriteAll(replacement, QByteArrayLiteral("CHARLIE"));
     CPackageDlg::SetReplacementChooserOverride([replacement] { return replacement; });
-    CPackageDlg dialog(*reader_, true, nullptr);
-    Select(dialog, {2});
+    CPackageDlg dialog(*plain, true, nullptr);
+    Select(dialog, {0});
     dialog.StageReplacement();
     MessageBoxAnswerer boxes{QMessageBox::StandardButton(answer)};
     Button(dialog, "button1")->click();
     QCOMPARE(boxes.texts(), QStringList{QStringLiteral("替换尚未保存,现在要保存吗？")});
     QCOMPARE(dialog.result(), closes ? int(QDialog::Accepted) : int(QDialog::Rejected));
     QCOMPARE(dialog.savedChanges(), saved);
-    QCOMPARE(StoredBytes(3, 7), saved ? QByteArrayLiteral("CHARLIE") : QByteArrayLiteral("charlie"));
+    QCOMPARE(ReadAll(plain_), saved ? QByteArrayLiteral("CHARLIE") : before);
   }
 
   void cancelClosesWithoutAsking() {
