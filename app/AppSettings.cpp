@@ -16,8 +16,7 @@ constexpr std::string_view kAbout = "About";
 constexpr const char* kOutputTypeComment =
     " ;导出图片类型，0表示bmp格式，1表示png格式，2表示mng格式（支持动画），3表示jpg格式，4表示三国群英传SHP格式";
 constexpr const char* kOutputInfoComment = " ;是否输出图片偏移信息";
-constexpr const char* kImportTypeComment =
-    " ;默认导入图片类型，0表示bmp格式，1表示png格式，2表示jpg格式，3表示gif格式";
+constexpr const char* kImportTypeComment = " ;默认导入图片类型，0表示bmp格式，1表示png格式，2表示jpg格式，3表示gif格式";
 constexpr const char* kShowAlphaComment = " ;是否显示alpha通道，0表示不显示，1表示显示";
 constexpr const char* kRedComment = " ;背景色红色分量";
 constexpr const char* kGreenComment = " ;背景色绿色分量";
@@ -57,8 +56,8 @@ SettingsValues ReadSettingsValues(const IniFile& ini) {
   const int32_t blue = ini.GetInt(kViewOption, "BGColorB", 255);
   const auto inByte = [](int32_t v) { return v >= 0 && v <= 255; };
   if (inByte(red) && inByte(green) && inByte(blue)) {
-    values.backgroundColour = static_cast<uint32_t>(red) | (static_cast<uint32_t>(green) << 8) |
-                              (static_cast<uint32_t>(blue) << 16);
+    values.backgroundColour =
+        static_cast<uint32_t>(red) | (static_cast<uint32_t>(green) << 8) | (static_cast<uint32_t>(blue) << 16);
   }
   values.checkerboard = ReadRangedInt(ini, kViewOption, "IsCheckerboard", 0, 0, 1) == 1;
   values.fitToWindow = ReadRangedInt(ini, kViewOption, "IsFitToWindow", 0, 0, 1) == 1;

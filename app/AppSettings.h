@@ -21,14 +21,14 @@ namespace zentrova::app {
 
 // The settings of the main window, with their defaults.
 struct SettingsValues {
-  int outputType = 0;          // [OutputOption] OutputType, 0-4
-  bool outputInfo = false;     // [OutputOption] IsOutputInfo, 1 = on
-  std::string lastOutputPath;  // [OutputOption] LastOutputPath
-  int importType = 0;          // [ImportOption] DefImportType, 0-3
-  bool showAlpha = false;      // [ViewOption] IsShowTransparency, 0-1
+  int outputType = 0;                      // [OutputOption] OutputType, 0-4
+  bool outputInfo = false;                 // [OutputOption] IsOutputInfo, 1 = on
+  std::string lastOutputPath;              // [OutputOption] LastOutputPath
+  int importType = 0;                      // [ImportOption] DefImportType, 0-3
+  bool showAlpha = false;                  // [ViewOption] IsShowTransparency, 0-1
   uint32_t backgroundColour = 0x00FFFFFF;  // [ViewOption] BGColorR/G/B, 0x00BBGGRR
-  bool checkerboard = false;   // [ViewOption] IsCheckerboard, 0-1
-  bool fitToWindow = false;    // [ViewOption] IsFitToWindow, 0-1
+  bool checkerboard = false;               // [ViewOption] IsCheckerboard, 0-1
+  bool fitToWindow = false;                // [ViewOption] IsFitToWindow, 0-1
   // [About]: the addresses behind the about dialog's links.
   QString downloadUrl = QStringLiteral("https://zentrova.invalid/download");
   QString feedbackUrl = QStringLiteral("https://zentrova.invalid/feedback");

@@ -57,8 +57,8 @@ inline constexpr int kExportMulti = 15145;
 inline constexpr int kUnpack = 10200;
 inline constexpr int kPackageDialog = 10201;
 inline constexpr int kUnpackMulti = 15216;
-inline constexpr int kJoinImages = 15100;   // no handler: always disabled
-inline constexpr int kSplitImage = 15101;   // no handler: always disabled
+inline constexpr int kJoinImages = 15100;  // no handler: always disabled
+inline constexpr int kSplitImage = 15101;  // no handler: always disabled
 
 // View
 inline constexpr int kToggleToolbars = 59392;

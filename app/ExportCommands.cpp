@@ -54,8 +54,8 @@ QString WithExtension(const QString& path, const char* extension) {
   return path.endsWith(suffix, Qt::CaseInsensitive) ? path : path + suffix;
 }
 
-BatchExportSettings MakeBatchSettings(const QString& folder, const ui::AdvancedExportValues& values,
-                                      int exportFormat, bool writeInfo) {
+BatchExportSettings MakeBatchSettings(const QString& folder, const ui::AdvancedExportValues& values, int exportFormat,
+                                      bool writeInfo) {
   BatchExportSettings settings;
   settings.outputFolder = folder.toStdString();
   settings.naming.rule = values.rule.toStdString();
@@ -88,8 +88,8 @@ void CMainFrame::ExportCurrentFrame() {
                                : kExportBmp;
   const ExportFormat* format = GetExportFormat(exportFormat);
   const QString path = WithExtension(choice.path, format->extension);
-  if (!ExportFrame(format->formatId, path.toStdString(), *source, currentPicture_,
-                   static_cast<int32_t>(currentFrame_), nullptr, settings_.values.outputInfo)) {
+  if (!ExportFrame(format->formatId, path.toStdString(), *source, currentPicture_, static_cast<int32_t>(currentFrame_),
+                   nullptr, settings_.values.outputInfo)) {
     prompts_->Warn(this, ZTr("导出"), ZTr("导出失败!"));
   }
 }
@@ -103,8 +103,8 @@ void CMainFrame::ExportCurrentPicture() {
   }
   const int exportFormat = settings_.values.outputType;
   if (exportFormat == kExportMng) {
-    const FileChoice choice = prompts_->ChooseSaveFile(
-        this, ZTr("导出"), {SplitFilter(ZTr("MNG文件(*.mng)|*.mng|"))}, 1, QStringLiteral("mng"));
+    const FileChoice choice = prompts_->ChooseSaveFile(this, ZTr("导出"), {SplitFilter(ZTr("MNG文件(*.mng)|*.mng|"))},
+                                                       1, QStringLiteral("mng"));
     if (choice.path.isEmpty()) return;
     if (!ExportAnimation(*source, choice.path.toStdString(), currentPicture_)) {
       prompts_->Warn(this, ZTr("导出"), ZTr("导出失败!"));
@@ -118,8 +118,8 @@ void CMainFrame::ExportCurrentPicture() {
   const uint32_t frames = frameCount_;
   for (uint32_t i = 0; i < frames; ++i) {
     const QString path = folder + QString::number(i) + QLatin1Char('.') + QString::fromLatin1(format->extension);
-    setWindowTitle(FillPlaceholders(ZTr("Output Frame(%u/%u)..."),
-                                    {QString::number(uint64_t{i} + 1), QString::number(frames)}));
+    setWindowTitle(
+        FillPlaceholders(ZTr("Output Frame(%u/%u)..."), {QString::number(uint64_t{i} + 1), QString::number(frames)}));
     // Failures of single frames are not reported.
     ExportFrame(format->formatId, path.toStdString(), *source, currentPicture_, static_cast<int32_t>(i), nullptr,
                 settings_.values.outputInfo);
@@ -131,9 +131,9 @@ void CMainFrame::ExportAllPictures() {
   if (!FileOpen()) return;
   const QString folder = ChooseOutputFolder();
   if (folder.isEmpty()) return;
-  ProcessFun_OutputAll job(holder_, "ALL",
-                           MakeBatchSettings(folder, ui::AdvancedExportValues{}, settings_.values.outputType,
-                                             settings_.values.outputInfo));
+  ProcessFun_OutputAll job(
+      holder_, "ALL",
+      MakeBatchSettings(folder, ui::AdvancedExportValues{}, settings_.values.outputType, settings_.values.outputInfo));
   prompts_->RunJob(this, job);
 }
 
@@ -163,9 +163,9 @@ void CMainFrame::ExportMultiFiles() {
   if (!entries) return;
   const QString folder = ChooseOutputFolder();
   if (folder.isEmpty()) return;
-  ProcessFun_OutputMulti job(holder_.gameFolder, holder_.programFolder, std::move(*entries), "ALL",
-                             MakeBatchSettings(folder, ui::AdvancedExportValues{}, settings_.values.outputType,
-                                               settings_.values.outputInfo));
+  ProcessFun_OutputMulti job(
+      holder_.gameFolder, holder_.programFolder, std::move(*entries), "ALL",
+      MakeBatchSettings(folder, ui::AdvancedExportValues{}, settings_.values.outputType, settings_.values.outputInfo));
   prompts_->RunJob(this, job);
 }
 

@@ -77,8 +77,8 @@ QImage FrameToImage(const FrameHeader& header, const uint8_t* pixels, bool keepA
         }
         case 32: {
           const uint8_t* p = row + static_cast<size_t>(x) * 4;
-          const uint32_t value = uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) |
-                                 (uint32_t{p[3]} << 24);
+          const uint32_t value =
+              uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
           const uint32_t a = alpha ? p[3] : 255u;
           argb = (a << 24) | (red.Take(value) << 16) | (green.Take(value) << 8) | blue.Take(value);
           break;

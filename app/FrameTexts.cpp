@@ -5,8 +5,7 @@
 
 namespace zentrova::app {
 
-QString FrameTitle(const QString& name, uint32_t picture, uint32_t frame, uint32_t frameCount,
-                   uint32_t pictureCount) {
+QString FrameTitle(const QString& name, uint32_t picture, uint32_t frame, uint32_t frameCount, uint32_t pictureCount) {
   const QString comma = name.isEmpty() ? QString() : QStringLiteral(",");
   if (frameCount < 2) {
     return FillPlaceholders(ZTr("Zentrova:%s%s%d/%d"),

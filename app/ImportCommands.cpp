@@ -10,8 +10,7 @@ void CMainFrame::ImportFrame() {
   CGamePic* source = holder_.source.get();
   if (source == nullptr) return;
   if (!source->writable) {
-    prompts_->Warn(this, ZTr("导入"),
-                   ZTr("文件只读，无法完成请求的操作。导入需要写权限，请先去除文件的只读属性"));
+    prompts_->Warn(this, ZTr("导入"), ZTr("文件只读，无法完成请求的操作。导入需要写权限，请先去除文件的只读属性"));
     return;
   }
   std::vector<FileFilter> filters{SplitFilter(ZTr("位图文件(*.bmp)|*.bmp|")), SplitFilter(ZTr("PNG文件(*.png)|*.png|")),

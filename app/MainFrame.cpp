@@ -447,11 +447,21 @@ bool CMainFrame::ExecuteCommand(int id) {
 void CMainFrame::Dispatch(int id) {
   using namespace cmd;
   switch (id) {
-    case kOpenFile: OpenFileCommand(); return;
-    case kOpenFolder: OpenFolderCommand(); return;
-    case kCloseGame: OpenGame(0); return;
-    case kChangeGameFolder: ChangeGameFolder(); return;
-    case kExit: close(); return;
+    case kOpenFile:
+      OpenFileCommand();
+      return;
+    case kOpenFolder:
+      OpenFolderCommand();
+      return;
+    case kCloseGame:
+      OpenGame(0);
+      return;
+    case kChangeGameFolder:
+      ChangeGameFolder();
+      return;
+    case kExit:
+      close();
+      return;
     case kFirstPicture:
     case kLastPicture:
     case kNextPicture:
@@ -472,21 +482,51 @@ void CMainFrame::Dispatch(int id) {
     case kPrev100Frames:
       NavigateFrames(id);
       return;
-    case kGotoPicture: GotoPicture(); return;
-    case kGotoFrame: GotoFrame(); return;
-    case kFind: FindFirst(); return;
-    case kFindNext: FindNext(); return;
-    case kImport: ImportFrame(); return;
-    case kRestoreImport: RestoreFrame(); return;
-    case kSaveImports: SaveImports(); return;
-    case kExportFrame: ExportCurrentFrame(); return;
-    case kExportPicture: ExportCurrentPicture(); return;
-    case kExportAll: ExportAllPictures(); return;
-    case kExportAdvanced: ExportAdvanced(); return;
-    case kExportMulti: ExportMultiFiles(); return;
-    case kUnpack: Unpack(); return;
-    case kPackageDialog: PackageDialog(); return;
-    case kUnpackMulti: UnpackMulti(); return;
+    case kGotoPicture:
+      GotoPicture();
+      return;
+    case kGotoFrame:
+      GotoFrame();
+      return;
+    case kFind:
+      FindFirst();
+      return;
+    case kFindNext:
+      FindNext();
+      return;
+    case kImport:
+      ImportFrame();
+      return;
+    case kRestoreImport:
+      RestoreFrame();
+      return;
+    case kSaveImports:
+      SaveImports();
+      return;
+    case kExportFrame:
+      ExportCurrentFrame();
+      return;
+    case kExportPicture:
+      ExportCurrentPicture();
+      return;
+    case kExportAll:
+      ExportAllPictures();
+      return;
+    case kExportAdvanced:
+      ExportAdvanced();
+      return;
+    case kExportMulti:
+      ExportMultiFiles();
+      return;
+    case kUnpack:
+      Unpack();
+      return;
+    case kPackageDialog:
+      PackageDialog();
+      return;
+    case kUnpackMulti:
+      UnpackMulti();
+      return;
     case kToggleToolbars: {
       // Flip from the bars' own state, so the command works the same from
       // the menu (which toggles the check first) and from ExecuteCommand.
@@ -502,14 +542,33 @@ void CMainFrame::Dispatch(int id) {
       Action(id)->setChecked(visible);
       return;
     }
-    case kZoomIn: view_->ZoomIn(); Action(kZoomFit)->setChecked(false); return;
-    case kZoomOut: view_->ZoomOut(); Action(kZoomFit)->setChecked(false); return;
-    case kZoomActual: view_->SetZoom(1.0); Action(kZoomFit)->setChecked(false); return;
-    case kZoomFit: ToggleFit(); return;
-    case kCheckerboard: ToggleCheckerboard(); return;
-    case kShortcutKeys: EditShortcutKeys(); return;
-    case kOptions: ShowOptions(); return;
-    case kAbout: ShowAbout(); return;
+    case kZoomIn:
+      view_->ZoomIn();
+      Action(kZoomFit)->setChecked(false);
+      return;
+    case kZoomOut:
+      view_->ZoomOut();
+      Action(kZoomFit)->setChecked(false);
+      return;
+    case kZoomActual:
+      view_->SetZoom(1.0);
+      Action(kZoomFit)->setChecked(false);
+      return;
+    case kZoomFit:
+      ToggleFit();
+      return;
+    case kCheckerboard:
+      ToggleCheckerboard();
+      return;
+    case kShortcutKeys:
+      EditShortcutKeys();
+      return;
+    case kOptions:
+      ShowOptions();
+      return;
+    case kAbout:
+      ShowAbout();
+      return;
     default:
       if (gameActions_.count(id) != 0) OpenGame(static_cast<uint32_t>(id));
       return;

@@ -23,7 +23,14 @@ namespace {
 // Types whose files take long to open: the title says so meanwhile.
 bool IsSlowType(uint32_t type) {
   switch (type) {
-    case 14: case 15: case 29: case 34: case 62: case 64: case 281: case 285:
+    case 14:
+    case 15:
+    case 29:
+    case 34:
+    case 62:
+    case 64:
+    case 281:
+    case 285:
       return true;
     default:
       return false;
@@ -112,8 +119,7 @@ void CMainFrame::ResetFileState() {
 void CMainFrame::ChangeGameFolder() {
   if (gameIndex_ < 0) return;
   const GameRow& row = GameRows()[static_cast<size_t>(gameIndex_)];
-  const QString chosen =
-      prompts_->ChooseGameFolder(this, ZTr("请选择游戏路径"), QString::fromStdString(gameFolder_));
+  const QString chosen = prompts_->ChooseGameFolder(this, ZTr("请选择游戏路径"), QString::fromStdString(gameFolder_));
   if (chosen.isEmpty()) return;
   // The chosen folder becomes the game's folder; reopening stores it under
   // the game's key and reads it back.
@@ -222,6 +228,5 @@ bool CMainFrame::OpenPath(const QString& path) {
   UpdateCommandStates();
   return opened;
 }
-
 
 }  // namespace zentrova::app

@@ -12,15 +12,32 @@ void CMainFrame::NavigatePictures(int id) {
   const uint32_t current = currentPicture_;
   uint32_t target = current;
   switch (id) {
-    case cmd::kFirstPicture: target = 0; break;
-    case cmd::kLastPicture: target = pictureCount_ - 1; break;
-    case cmd::kNextPicture: target = current + 1u; break;
-    case cmd::kPrevPicture: target = current - 1u; break;
-    case cmd::kNext10Pictures: target = current + 10u; break;
-    case cmd::kNext100Pictures: target = current + 100u; break;
-    case cmd::kPrev10Pictures: target = current - 10u; break;
-    case cmd::kPrev100Pictures: target = current - 100u; break;
-    default: return;
+    case cmd::kFirstPicture:
+      target = 0;
+      break;
+    case cmd::kLastPicture:
+      target = pictureCount_ - 1;
+      break;
+    case cmd::kNextPicture:
+      target = current + 1u;
+      break;
+    case cmd::kPrevPicture:
+      target = current - 1u;
+      break;
+    case cmd::kNext10Pictures:
+      target = current + 10u;
+      break;
+    case cmd::kNext100Pictures:
+      target = current + 100u;
+      break;
+    case cmd::kPrev10Pictures:
+      target = current - 10u;
+      break;
+    case cmd::kPrev100Pictures:
+      target = current - 100u;
+      break;
+    default:
+      return;
   }
   if (target < pictureCount_) ShowFrame(target, 0);
 }
@@ -30,15 +47,32 @@ void CMainFrame::NavigateFrames(int id) {
   const uint32_t current = currentFrame_;
   uint32_t target = current;
   switch (id) {
-    case cmd::kFirstFrame: target = 0; break;
-    case cmd::kLastFrame: target = frameCount_ - 1; break;
-    case cmd::kNextFrame: target = current + 1u; break;
-    case cmd::kPrevFrame: target = current - 1u; break;
-    case cmd::kNext10Frames: target = current + 10u; break;
-    case cmd::kPrev10Frames: target = current - 10u; break;
-    case cmd::kNext100Frames: target = current + 100u; break;
-    case cmd::kPrev100Frames: target = current - 100u; break;
-    default: return;
+    case cmd::kFirstFrame:
+      target = 0;
+      break;
+    case cmd::kLastFrame:
+      target = frameCount_ - 1;
+      break;
+    case cmd::kNextFrame:
+      target = current + 1u;
+      break;
+    case cmd::kPrevFrame:
+      target = current - 1u;
+      break;
+    case cmd::kNext10Frames:
+      target = current + 10u;
+      break;
+    case cmd::kPrev10Frames:
+      target = current - 10u;
+      break;
+    case cmd::kNext100Frames:
+      target = current + 100u;
+      break;
+    case cmd::kPrev100Frames:
+      target = current - 100u;
+      break;
+    default:
+      return;
   }
   if (target < frameCount_) ShowFrame(currentPicture_, target);
 }
@@ -55,10 +89,9 @@ void CMainFrame::Search(uint32_t start) {
   // expression is searched for anywhere in the name (anchor it with ^ and $
   // for a whole-name match).
   const bool exact = !findSettings_.fuzzy && !findSettings_.regex;
-  const int32_t found = pictureCount_ == 0
-                            ? -1
-                            : holder_.FindPicture(findSettings_.pattern.toStdString(), start, exact,
-                                                  findSettings_.caseSensitive, findSettings_.regex);
+  const int32_t found = pictureCount_ == 0 ? -1
+                                           : holder_.FindPicture(findSettings_.pattern.toStdString(), start, exact,
+                                                                 findSettings_.caseSensitive, findSettings_.regex);
   if (found < 0) {
     prompts_->Warn(this, ZTr("查找"), ZTr("搜索项未找到"));
     return;

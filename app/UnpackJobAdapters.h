@@ -38,8 +38,8 @@ class HolderPackageOpener : public PackageFileOpener {
 
 class ProcessFun_UnpackFileMulti : public ProcessFunBase {
  public:
-  ProcessFun_UnpackFileMulti(std::string gameFolder, std::string programFolder,
-                             std::vector<SelectedPackageFile> files, std::string folder);
+  ProcessFun_UnpackFileMulti(std::string gameFolder, std::string programFolder, std::vector<SelectedPackageFile> files,
+                             std::string folder);
   uint32_t GetTotal() override { return static_cast<uint32_t>(files_.size()); }
   void Run() override;
 

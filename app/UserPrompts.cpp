@@ -38,8 +38,7 @@ void QtUserPrompts::Warn(QWidget* parent, const QString& caption, const QString&
 
 UserPrompts::Answer QtUserPrompts::AskYesNoCancel(QWidget* parent, const QString& caption, const QString& text) {
   const auto button = QMessageBox::warning(parent, caption, text,
-                                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                           QMessageBox::Yes);
+                                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
   if (button == QMessageBox::Yes) return Answer::Yes;
   if (button == QMessageBox::No) return Answer::No;
   return Answer::Cancel;
@@ -128,8 +127,7 @@ void QtUserPrompts::RunAbout(QWidget* parent, const ui::AboutLinks& links) {
   dialog.exec();
 }
 
-bool QtUserPrompts::RunPackageDialog(QWidget* parent, CFileBase& reader, bool replacementAllowed,
-                                     QString* lastFolder) {
+bool QtUserPrompts::RunPackageDialog(QWidget* parent, CFileBase& reader, bool replacementAllowed, QString* lastFolder) {
   ui::CPackageDlg dialog(reader, replacementAllowed, lastFolder, parent);
   dialog.exec();
   return dialog.savedChanges();

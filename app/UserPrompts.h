@@ -71,14 +71,12 @@ class UserPrompts {
   virtual bool RunFind(QWidget* parent, ui::FindSettings& settings) = 0;
   virtual std::optional<uint32_t> RunGoto(QWidget* parent, uint32_t maximum, uint32_t current) = 0;
   virtual bool RunAdvancedExport(QWidget* parent, ui::AdvancedExportValues& values) = 0;
-  virtual std::optional<std::vector<MultiExportEntry>> RunMultiSelect(QWidget* parent,
-                                                                      const QTreeWidget& fileTree) = 0;
+  virtual std::optional<std::vector<MultiExportEntry>> RunMultiSelect(QWidget* parent, const QTreeWidget& fileTree) = 0;
   virtual bool RunOptions(QWidget* parent, ui::ViewExportOptions& options) = 0;
   virtual bool RunShortcutKeys(QWidget* parent, std::vector<ui::ShortcutEntry>& entries) = 0;
   virtual void RunAbout(QWidget* parent, const ui::AboutLinks& links) = 0;
   // The package dialog; returns whether a save rewrote the package.
-  virtual bool RunPackageDialog(QWidget* parent, CFileBase& reader, bool replacementAllowed,
-                                QString* lastFolder) = 0;
+  virtual bool RunPackageDialog(QWidget* parent, CFileBase& reader, bool replacementAllowed, QString* lastFolder) = 0;
   // Runs a batch job under the progress dialog: 1 ended normally, 2 ended
   // by a file error, 0 dismissed.
   virtual int RunJob(QWidget* parent, ProcessFunBase& job) = 0;

@@ -17,12 +17,18 @@ namespace zentrova::app {
 
 QLocale LocaleForCharSet(int charSet, const QLocale& system) {
   switch (charSet) {
-    case 0: return QLocale(QLocale::Chinese, QLocale::SimplifiedHanScript, QLocale::China);
-    case 1: return QLocale(QLocale::Chinese, QLocale::TraditionalHanScript, QLocale::Taiwan);
-    case 2: return QLocale(QLocale::Japanese, QLocale::Japan);
-    case 3: return QLocale(QLocale::Korean, QLocale::SouthKorea);
-    case 4: return QLocale(QLocale::English, QLocale::UnitedStates);
-    default: return system;
+    case 0:
+      return QLocale(QLocale::Chinese, QLocale::SimplifiedHanScript, QLocale::China);
+    case 1:
+      return QLocale(QLocale::Chinese, QLocale::TraditionalHanScript, QLocale::Taiwan);
+    case 2:
+      return QLocale(QLocale::Japanese, QLocale::Japan);
+    case 3:
+      return QLocale(QLocale::Korean, QLocale::SouthKorea);
+    case 4:
+      return QLocale(QLocale::English, QLocale::UnitedStates);
+    default:
+      return system;
   }
 }
 
@@ -50,9 +56,7 @@ CZentrovaApp::CZentrovaApp(int& argc, char** argv) : QApplication(argc, argv) {
   std::setlocale(LC_CTYPE, "");
 }
 
-CZentrovaApp::~CZentrovaApp() {
-  frame_.reset();
-}
+CZentrovaApp::~CZentrovaApp() { frame_.reset(); }
 
 void CZentrovaApp::InstallLanguage(const QString& settingsFolder) {
   IniFile ini;

@@ -168,9 +168,10 @@ int main(int argc, char** argv) {
   if (!g_outcome.valid) return bench::NotCompleted(g_settings.check);
   const double pictures = static_cast<double>(g_settings.pictures);
   const bool met = g_outcome.speedUp >= kGoalSpeedUp;
-  std::printf("export jobs: %llu pictures, --jobs 1 %.0f frames/s, --jobs 2 %.0f frames/s, speed-up %.2f "
-              "(goal >= %.1f on two free cores) %s\n",
-              static_cast<unsigned long long>(g_settings.pictures), pictures / g_outcome.oneSeconds,
-              pictures / g_outcome.twoSeconds, g_outcome.speedUp, kGoalSpeedUp, met ? "ok" : "MISSED");
+  std::printf(
+      "export jobs: %llu pictures, --jobs 1 %.0f frames/s, --jobs 2 %.0f frames/s, speed-up %.2f "
+      "(goal >= %.1f on two free cores) %s\n",
+      static_cast<unsigned long long>(g_settings.pictures), pictures / g_outcome.oneSeconds,
+      pictures / g_outcome.twoSeconds, g_outcome.speedUp, kGoalSpeedUp, met ? "ok" : "MISSED");
   return g_settings.check && !met ? 1 : 0;
 }

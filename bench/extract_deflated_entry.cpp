@@ -81,9 +81,9 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
 class TextSource {
  public:
   void Fill(uint8_t* out, uint32_t count) {
-    static const char* const kWords[] = {"picture ", "frame ",  "palette ", "sprite ", "package ", "entry ",
-                                         "the ",     "of ",     "a ",       "game ",   "tile ",    "map ",
-                                         "0x1F ",    "width ",  "height ",  "\n",      "offset ",  "size "};
+    static const char* const kWords[] = {"picture ", "frame ", "palette ", "sprite ", "package ", "entry ",
+                                         "the ",     "of ",    "a ",       "game ",   "tile ",    "map ",
+                                         "0x1F ",    "width ", "height ",  "\n",      "offset ",  "size "};
     for (uint32_t i = 0; i < count; ++i) {
       if (word_ == nullptr || *word_ == '\0') {
         state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
@@ -211,8 +211,9 @@ std::optional<Run> TimedRun(std::vector<std::string> argv, const std::string& ou
   const bench::TimedProcess run = bench::RunTimed(argv);
   std::optional<Run> result;
   if (!run.ok()) {
-    if (run.result) std::fprintf(stderr, "%s failed (%d): %s\n", argv[haveTime ? 5 : 0].c_str(), run.result->exitCode,
-                                 run.result->err.c_str());
+    if (run.result)
+      std::fprintf(stderr, "%s failed (%d): %s\n", argv[haveTime ? 5 : 0].c_str(), run.result->exitCode,
+                   run.result->err.c_str());
   } else if (platform::FileSize(output) != g_settings.bytes) {
     std::fprintf(stderr, "%s wrote %llu bytes, not the entry's %llu\n", output.c_str(),
                  static_cast<unsigned long long>(platform::FileSize(output).value_or(0)),
@@ -246,7 +247,9 @@ void BM_ExtractDeflatedEntryVsUnzip(benchmark::State& state) {
 
   uint64_t peak = 0;
   uint64_t unzipPeak = 0;
-  bench::Contender extract{"extract", "the extraction failed", [&]() -> std::optional<double> {
+  bench::Contender extract{"extract",
+                           "the extraction failed",
+                           [&]() -> std::optional<double> {
                              std::optional<Run> run =
                                  TimedRun({ZENTROVA_CLI_PATH, "extract", archive, "--out", out, "--max-ratio", "0"},
                                           ours, report, haveTime);
@@ -255,10 +258,12 @@ void BM_ExtractDeflatedEntryVsUnzip(benchmark::State& state) {
                              return run->seconds;
                            },
                            {}};
-  bench::Contender unzip{"unzip -p", "unzip -p failed", [&]() -> std::optional<double> {
+  bench::Contender unzip{"unzip -p",
+                         "unzip -p failed",
+                         [&]() -> std::optional<double> {
                            std::optional<Run> run =
-                               TimedRun({"sh", "-c", "exec unzip -p \"$0\" > \"$1\"", archive, theirs}, theirs,
-                                        report, haveTime);
+                               TimedRun({"sh", "-c", "exec unzip -p \"$0\" > \"$1\"", archive, theirs}, theirs, report,
+                                        haveTime);
                            if (!run) return std::nullopt;
                            unzipPeak = std::max(unzipPeak, run->peakResident);
                            return run->seconds;
@@ -300,11 +305,12 @@ int main(int argc, char** argv) {
   if (!g_outcome.valid) return bench::NotCompleted(g_settings.check);
   const bool speedOk = g_outcome.ratio >= kMinRatio;
   const bool memoryOk = g_outcome.peakResident != 0 && g_outcome.peakResident < kMaxPeakResident;
-  std::printf("deflated entry of %llu bytes (archive %llu bytes): extract %.1f MiB/s, unzip -p %.1f MiB/s, "
-              "ratio %.2f (goal >= %.1f) %s\n",
-              static_cast<unsigned long long>(g_settings.bytes),
-              static_cast<unsigned long long>(g_outcome.archiveBytes), g_outcome.oursBytesPerSecond / kMiB,
-              g_outcome.unzipBytesPerSecond / kMiB, g_outcome.ratio, kMinRatio, speedOk ? "ok" : "MISSED");
+  std::printf(
+      "deflated entry of %llu bytes (archive %llu bytes): extract %.1f MiB/s, unzip -p %.1f MiB/s, "
+      "ratio %.2f (goal >= %.1f) %s\n",
+      static_cast<unsigned long long>(g_settings.bytes), static_cast<unsigned long long>(g_outcome.archiveBytes),
+      g_outcome.oursBytesPerSecond / kMiB, g_outcome.unzipBytesPerSecond / kMiB, g_outcome.ratio, kMinRatio,
+      speedOk ? "ok" : "MISSED");
   std::printf("peak resident: extract %.1f MiB (goal < %llu MiB) %s, unzip -p %.1f MiB\n",
               static_cast<double>(g_outcome.peakResident) / kMiB,
               static_cast<unsigned long long>(kMaxPeakResident / kMiB),

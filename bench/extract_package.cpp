@@ -266,8 +266,8 @@ void BM_ExtractPackage(benchmark::State& state) {
       failed = true;
       break;
     }
-    std::fprintf(stderr, "round %zu: %.2f s, %.1f MiB/s, peak resident %.1f MiB\n", seconds.size() + 1,
-                 round->seconds, static_cast<double>(g_settings.bytes) / kMiB / round->seconds,
+    std::fprintf(stderr, "round %zu: %.2f s, %.1f MiB/s, peak resident %.1f MiB\n", seconds.size() + 1, round->seconds,
+                 static_cast<double>(g_settings.bytes) / kMiB / round->seconds,
                  static_cast<double>(round->peakResident) / kMiB);
     seconds.push_back(round->seconds);
     peak = std::max(peak, round->peakResident);

@@ -121,13 +121,17 @@ void BM_ExtractPlainEntryVsCp(benchmark::State& state) {
 
   platform::RunProcess({"sync"});  // the package's own write-back must not stall the first copy
 
-  bench::Contender extract{"extract", "extraction failed", [&] {
+  bench::Contender extract{"extract",
+                           "extraction failed",
+                           [&] {
                              std::optional<double> seconds = TimeExtract(package, extracted, size);
                              Settle(extracted);
                              return seconds;
                            },
                            {}};
-  bench::Contender cp{"cp", "cp failed", [&] {
+  bench::Contender cp{"cp",
+                      "cp failed",
+                      [&] {
                         std::optional<double> seconds = TimeCp(package, copied, size);
                         Settle(copied);
                         return seconds;

@@ -98,8 +98,8 @@ void BM_ZipOpenVsUnzipList(benchmark::State& state) {
     return;
   }
 
-  bench::Contender open{"open+list", "the reader failed to open the archive", [&] { return TimeOpen(archive, count); },
-                        {}};
+  bench::Contender open{
+      "open+list", "the reader failed to open the archive", [&] { return TimeOpen(archive, count); }, {}};
   bench::Contender unzip{"unzip -l", "unzip -l failed", [&] { return TimeUnzip(archive); }, {}};
   if (!bench::TimeRounds(state, open, unzip)) return;
 

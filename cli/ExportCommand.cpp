@@ -183,8 +183,7 @@ class Exporter {
 
  private:
   bool ExportOne(uint32_t picture, int32_t frame, const ExportFormat& format, uint32_t* frameCount) {
-    const std::string name =
-        std::to_string(picture + 1) + "-" + std::to_string(frame + 1) + "." + format.extension;
+    const std::string name = std::to_string(picture + 1) + "-" + std::to_string(frame + 1) + "." + format.extension;
     const std::string path = platform::JoinPath(folder_, name);
     ClearFailure();
     if (!ExportFrame(format.formatId, path, source_, picture, frame, frameCount, options_.info)) {
@@ -239,11 +238,12 @@ Command RegisterExportCommand(CLI::App& app, const GlobalOptions& global) {
   CLI::Option* rule = sub->add_option("--rule", options->rule,
                                       "Naming rule: {$PICID} is the picture number, {$FRAMEID} the frame number "
                                       "(default {$PICID}-{$FRAMEID}; with mng {$PICID})");
-  CLI::Option* digits =
-      sub->add_option("--digits", options->digits, "Minimum digits of the picture and frame numbers, 1 to 10 each "
-                                                   "(default 1,1; 3,2 gives 003-02.png)");
-  CLI::Option* jobs = sub->add_option("-j,--jobs", options->jobs, "Worker threads, each with its own copy of the "
-                                                                  "source (default 1)")
+  CLI::Option* digits = sub->add_option("--digits", options->digits,
+                                        "Minimum digits of the picture and frame numbers, 1 to 10 each "
+                                        "(default 1,1; 3,2 gives 003-02.png)");
+  CLI::Option* jobs = sub->add_option("-j,--jobs", options->jobs,
+                                      "Worker threads, each with its own copy of the "
+                                      "source (default 1)")
                           ->check(CLI::Range(1u, 64u));
   for (CLI::Option* batchOnly : {range, rule, digits, jobs}) {
     batchOnly->excludes(picture);

@@ -37,7 +37,7 @@ struct ExportOptions {
   bool info = false;
   // Batch export only.
   std::string range{"ALL"};
-  std::string rule;        // empty with ruleGiven false: the default for the format
+  std::string rule;  // empty with ruleGiven false: the default for the format
   bool ruleGiven = false;
   std::string digits{"1,1"};
   unsigned jobs = 1;

@@ -89,10 +89,9 @@ class ExtractJob : public ProcessFunBase {
         break;
       case ExtractStatus::Failed:
         ++failed_;
-        progress_.PrintErr(FormatError(progress_.global(), "cannot extract entry " + number + " " + shown +
-                                                               (outcome.systemReason.empty()
-                                                                    ? std::string()
-                                                                    : ": " + outcome.systemReason)));
+        progress_.PrintErr(FormatError(
+            progress_.global(), "cannot extract entry " + number + " " + shown +
+                                    (outcome.systemReason.empty() ? std::string() : ": " + outcome.systemReason)));
         break;
     }
   }
@@ -139,8 +138,8 @@ int RunExtract(const ExtractOptions& options, const GlobalOptions& global) {
     ReportError(global, "the package holds no entries");
     return kExitFailure;
   }
-  std::optional<RangeList> ranges = options.entries == kAllPictures ? RangesForText(kAllPictures, count)
-                                                                    : ParseRangeList(options.entries, count);
+  std::optional<RangeList> ranges =
+      options.entries == kAllPictures ? RangesForText(kAllPictures, count) : ParseRangeList(options.entries, count);
   if (!ranges) {
     ReportError(global, "invalid entry list \"" + DisplayName(options.entries.c_str()) + "\": the package has " +
                             std::to_string(count) +

@@ -157,8 +157,8 @@ void PrintJsonListing(const std::string& path, int32_t type, const std::vector<E
 
 Command RegisterInfoCommand(CLI::App& app, const GlobalOptions& global) {
   auto options = std::make_shared<InfoOptions>();
-  CLI::App* sub = app.add_subcommand(
-      "info", "Open FILE as a picture source and list its pictures (and a package's entries)");
+  CLI::App* sub =
+      app.add_subcommand("info", "Open FILE as a picture source and list its pictures (and a package's entries)");
   sub->add_option("FILE", options->file, "File to open")->required();
   sub->add_option("-t,--type", options->type, "Type id of the file (default 12: detect each file by its content)")
       ->check(CLI::Range(0, 319));

@@ -56,8 +56,8 @@ void JobProgress::Drain() {
   }
   if (lines.empty()) return;
   // The bar is only in the way of lines that reach the terminal.
-  const bool reachTerminal = std::any_of(lines.begin(), lines.end(),
-                                         [&](const Line& line) { return !line.toStdout || stdoutTerminal_; });
+  const bool reachTerminal =
+      std::any_of(lines.begin(), lines.end(), [&](const Line& line) { return !line.toStdout || stdoutTerminal_; });
   if (reachTerminal) ClearBar();
   for (const Line& line : lines) {
     if (line.toStdout) {

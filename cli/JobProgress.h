@@ -23,9 +23,9 @@
 namespace zentrova::cli {
 
 struct JobOutcome {
-  bool started = false;      // false: the job had nothing to do
-  bool interrupted = false;  // Ctrl-C cancelled it
-  uint32_t finishedCode = 0; // kJobEndedNormally, kJobEndedByFileError, or 0
+  bool started = false;       // false: the job had nothing to do
+  bool interrupted = false;   // Ctrl-C cancelled it
+  uint32_t finishedCode = 0;  // kJobEndedNormally, kJobEndedByFileError, or 0
 };
 
 class JobProgress {

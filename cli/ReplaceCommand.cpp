@@ -97,8 +97,8 @@ int RunReplace(const ReplaceOptions& options, const GlobalOptions& global) {
     ReportError(global, std::string("saving failed: ") + SaveFailure(status) + "; the package is unchanged");
     return kExitFailure;
   }
-  std::printf("replaced entry %u %s with %s\n", options.entry, DisplayName(model.rows()[selection[0]].name.c_str()).c_str(),
-              DisplayName(options.with.c_str()).c_str());
+  std::printf("replaced entry %u %s with %s\n", options.entry,
+              DisplayName(model.rows()[selection[0]].name.c_str()).c_str(), DisplayName(options.with.c_str()).c_str());
   std::fflush(stdout);
   return kExitOk;
 }

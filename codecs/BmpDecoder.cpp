@@ -57,14 +57,19 @@ struct InfoHeader {
   int32_t yPelsPerMeter = 0;
   uint32_t clrUsed = 0;
   uint32_t clrImportant = 0;
-  uint32_t masks[4] = {};     // red, green, blue, alpha (bit fields only)
-  uint32_t tableOffset = 0;   // palette (or colour table) from the header start
-  uint32_t entrySize = 4;     // bytes of one palette entry
+  uint32_t masks[4] = {};    // red, green, blue, alpha (bit fields only)
+  uint32_t tableOffset = 0;  // palette (or colour table) from the header start
+  uint32_t entrySize = 4;    // bytes of one palette entry
 };
 
 bool IsKnownHeaderSize(uint32_t size) {
   switch (size) {
-    case kCoreHeaderSize: case kInfoHeaderSize: case 52: case 56: case kOs2HeaderSize: case 108:
+    case kCoreHeaderSize:
+    case kInfoHeaderSize:
+    case 52:
+    case 56:
+    case kOs2HeaderSize:
+    case 108:
     case kLargestHeaderSize:
       return true;
     default:
@@ -198,9 +203,12 @@ bool ChoosePixelForm(const char* format, uint64_t at, const InfoHeader& info, Pi
 uint16_t OutputBitCount(PixelForm form, uint16_t storedBits) {
   switch (form) {
     case PixelForm::Bits555:
-    case PixelForm::Bits565: return 16;
-    case PixelForm::BitsGeneral: return 32;
-    default: return storedBits;
+    case PixelForm::Bits565:
+      return 16;
+    case PixelForm::BitsGeneral:
+      return 32;
+    default:
+      return storedBits;
   }
 }
 
@@ -327,8 +335,8 @@ void DecodeRunLength(std::span<const uint8_t> in, bool rle4, uint8_t* out, uint3
 // after header, masks and palette in a headerless bitmap.
 struct PixelStart {
   bool fromFileHeader = false;
-  uint64_t offset = 0;     // from the file header
-  uint32_t fileSize = 0;   // the file header's size field (0: none)
+  uint64_t offset = 0;    // from the file header
+  uint32_t fileSize = 0;  // the file header's size field (0: none)
 };
 
 // A JPEG or PNG stream inside a bitmap, decoded by the codec of its own
@@ -345,8 +353,8 @@ int DecodeEmbedded(const char* format, CAbstractFile& data, uint64_t streamStart
   FrameRecord streamRecord;
   streamRecord.headerOnly = record != nullptr && record->headerOnly;
   FailureDetail detail;
-  const int result = CallDecoder(decoder, streamFormat, data, streamStart, static_cast<uint32_t>(streamLength),
-                                 pixels, header, 0, nullptr, &streamRecord, detail);
+  const int result = CallDecoder(decoder, streamFormat, data, streamStart, static_cast<uint32_t>(streamLength), pixels,
+                                 header, 0, nullptr, &streamRecord, detail);
   if (result != 1) {
     pixels = DecodedPixels{};
     ClearFailure();
@@ -358,14 +366,14 @@ int DecodeEmbedded(const char* format, CAbstractFile& data, uint64_t streamStart
     pixels = DecodedPixels{};
     return Fail(format, streamStart,
                 "embedded " + streamName + " is " + std::to_string(h.biWidth) + "x" +
-                    std::to_string(AbsHeight(h.biHeight)) + ", the bitmap header says " +
-                    std::to_string(info.width) + "x" + std::to_string(AbsHeight(info.height)));
+                    std::to_string(AbsHeight(h.biHeight)) + ", the bitmap header says " + std::to_string(info.width) +
+                    "x" + std::to_string(AbsHeight(info.height)));
   }
   return 1;
 }
 
-int DecodeBitmap(const char* format, CAbstractFile& data, uint64_t infoOffset, PixelStart start,
-                 DecodedPixels& pixels, FrameHeader& header, FrameRecord* record) {
+int DecodeBitmap(const char* format, CAbstractFile& data, uint64_t infoOffset, PixelStart start, DecodedPixels& pixels,
+                 FrameHeader& header, FrameRecord* record) {
   const uint64_t size = data.GetSize64();
   if (infoOffset + 4 > size) return Fail(format, infoOffset, "info header truncated");
   // Header, masks and palette: never more than the largest header, four

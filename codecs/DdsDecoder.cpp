@@ -162,8 +162,9 @@ int DecodeDds(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixel
     const uint64_t rowBytes = uint64_t{h.width} * (layout->bitCount / 8);
     pitch = StoredPitch(h, rowBytes, RowStride(h.width, layout->bitCount));
     if (pitch == 0) {
-      ReportFailureAt(kFormat, 20, (h.flags & kFlagPitch) ? "pitch is neither the row size nor the padded row size"
-                                                          : "linear size fits neither unpadded nor padded rows");
+      ReportFailureAt(kFormat, 20,
+                      (h.flags & kFlagPitch) ? "pitch is neither the row size nor the padded row size"
+                                             : "linear size fits neither unpadded nor padded rows");
       return 0;
     }
     storedBytes = pitch * h.height;

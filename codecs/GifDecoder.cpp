@@ -328,8 +328,7 @@ void SetPalette(FrameHeader& header, std::span<const uint8_t> table) {
   }
   const size_t entries = table.size() / 3;
   for (size_t i = 0; i < 256; ++i) {
-    header.bmiColors[i] =
-        i < entries ? RGBQUAD{table[3 * i + 2], table[3 * i + 1], table[3 * i], 0} : RGBQUAD{};
+    header.bmiColors[i] = i < entries ? RGBQUAD{table[3 * i + 2], table[3 * i + 1], table[3 * i], 0} : RGBQUAD{};
   }
 }
 

@@ -182,12 +182,18 @@ bool DecodeRowsStep(JpegSession* s) {
 
 const char* ColourSpaceName(J_COLOR_SPACE space) {
   switch (space) {
-    case JCS_GRAYSCALE: return "grey";
-    case JCS_RGB: return "RGB";
-    case JCS_YCbCr: return "YCbCr";
-    case JCS_CMYK: return "CMYK";
-    case JCS_YCCK: return "YCCK";
-    default: return "unknown";
+    case JCS_GRAYSCALE:
+      return "grey";
+    case JCS_RGB:
+      return "RGB";
+    case JCS_YCbCr:
+      return "YCbCr";
+    case JCS_CMYK:
+      return "CMYK";
+    case JCS_YCCK:
+      return "YCCK";
+    default:
+      return "unknown";
   }
 }
 
@@ -254,8 +260,7 @@ int DecodeJpeg(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixe
   header.bmiHeader.biBitCount = s->cmyk ? 32 : 24;
   const uint64_t imageBytes = ComputeImageSize(header);
   // width x height x channels, in 64 bits, against the frame limit.
-  const auto samples = limits::CheckedMul(uint64_t{info.output_width} * info.output_height,
-                                          s->cmyk ? 4u : 3u);
+  const auto samples = limits::CheckedMul(uint64_t{info.output_width} * info.output_height, s->cmyk ? 4u : 3u);
   if (!IsValidHeader(header) || !samples || *samples > limits::kMaxFrameBytes) {
     ReportFailureAt(kFormat, 0, "image size beyond the limits");
     return 0;

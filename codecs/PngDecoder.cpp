@@ -101,8 +101,7 @@ bool ReadHeaderStep(PngSession* s) {
   png_set_chunk_cache_max(s->png, kMaxCachedChunks);
   png_read_info(s->png, s->info);
 
-  png_get_IHDR(s->png, s->info, &s->width, &s->height, &s->bitDepth, &s->colourType, &s->interlace, nullptr,
-               nullptr);
+  png_get_IHDR(s->png, s->info, &s->width, &s->height, &s->bitDepth, &s->colourType, &s->interlace, nullptr, nullptr);
   s->hasTransparency = png_get_valid(s->png, s->info, PNG_INFO_tRNS) != 0;
   png_colorp palette = nullptr;
   int entries = 0;

@@ -114,7 +114,8 @@ int DecodePpm(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixel
   if (!scan.EndOfHeader()) return Fail(2 + scan.position(), "no white space after the maximum");
   if (*maxValue != 255) return Fail(maxValueAt, "only a maximum of 255 is decoded");
   if (*width == 0 || *height == 0) return Fail(widthAt, "zero width or height");
-  if (*width > limits::kMaxDimension || *height > limits::kMaxDimension) return Fail(widthAt, "image dimensions too large");
+  if (*width > limits::kMaxDimension || *height > limits::kMaxDimension)
+    return Fail(widthAt, "image dimensions too large");
 
   ResetHeader(header);
   BITMAPINFOHEADER& h = header.bmiHeader;

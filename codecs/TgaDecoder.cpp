@@ -189,8 +189,10 @@ int DecodeTga(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixel
     // before it has moved.
     ReadExactAt(data, pixelStart, out.get(), packed);
     if (stride != rowBytes) {
-      for (uint32_t y = height; y-- > 1;) std::memmove(out.get() + uint64_t{y} * stride, out.get() + y * rowBytes, rowBytes);
-      for (uint32_t y = 0; y < height; ++y) std::memset(out.get() + uint64_t{y} * stride + rowBytes, 0, stride - rowBytes);
+      for (uint32_t y = height; y-- > 1;)
+        std::memmove(out.get() + uint64_t{y} * stride, out.get() + y * rowBytes, rowBytes);
+      for (uint32_t y = 0; y < height; ++y)
+        std::memset(out.get() + uint64_t{y} * stride + rowBytes, 0, stride - rowBytes);
     }
   }
   if (depth == 32) MakeOpaqueWhenAlphaUnused(out.get(), imageSize);

@@ -28,8 +28,7 @@ class DataError : public std::runtime_error {
 class ByteReader {
  public:
   ByteReader() = default;
-  explicit ByteReader(std::span<const uint8_t> data, uint64_t baseOffset = 0)
-      : data_(data), base_(baseOffset) {}
+  explicit ByteReader(std::span<const uint8_t> data, uint64_t baseOffset = 0) : data_(data), base_(baseOffset) {}
   ByteReader(const void* data, size_t size, uint64_t baseOffset = 0)
       : data_(static_cast<const uint8_t*>(data), size), base_(baseOffset) {}
 
@@ -46,28 +45,62 @@ class ByteReader {
     if (pos > data_.size()) fail("seek beyond end of data");
     pos_ = pos;
   }
-  void skip(size_t n) { need(n); pos_ += n; }
+  void skip(size_t n) {
+    need(n);
+    pos_ += n;
+  }
 
-  uint8_t u8() { need(1); return data_[pos_++]; }
+  uint8_t u8() {
+    need(1);
+    return data_[pos_++];
+  }
   int8_t i8() { return static_cast<int8_t>(u8()); }
-  uint16_t u16le() { need(2); uint16_t v = static_cast<uint16_t>(data_[pos_] | data_[pos_ + 1] << 8); pos_ += 2; return v; }
-  uint16_t u16be() { need(2); uint16_t v = static_cast<uint16_t>(data_[pos_] << 8 | data_[pos_ + 1]); pos_ += 2; return v; }
+  uint16_t u16le() {
+    need(2);
+    uint16_t v = static_cast<uint16_t>(data_[pos_] | data_[pos_ + 1] << 8);
+    pos_ += 2;
+    return v;
+  }
+  uint16_t u16be() {
+    need(2);
+    uint16_t v = static_cast<uint16_t>(data_[pos_] << 8 | data_[pos_ + 1]);
+    pos_ += 2;
+    return v;
+  }
   int16_t i16le() { return static_cast<int16_t>(u16le()); }
   int16_t i16be() { return static_cast<int16_t>(u16be()); }
-  uint32_t u32le() { need(4); uint32_t v = load32le(pos_); pos_ += 4; return v; }
+  uint32_t u32le() {
+    need(4);
+    uint32_t v = load32le(pos_);
+    pos_ += 4;
+    return v;
+  }
   uint32_t u32be() {
     need(4);
-    uint32_t v = uint32_t(data_[pos_]) << 24 | uint32_t(data_[pos_ + 1]) << 16 | uint32_t(data_[pos_ + 2]) << 8 | data_[pos_ + 3];
+    uint32_t v = uint32_t(data_[pos_]) << 24 | uint32_t(data_[pos_ + 1]) << 16 | uint32_t(data_[pos_ + 2]) << 8 |
+                 data_[pos_ + 3];
     pos_ += 4;
     return v;
   }
   int32_t i32le() { return static_cast<int32_t>(u32le()); }
   int32_t i32be() { return static_cast<int32_t>(u32be()); }
-  uint64_t u64le() { uint64_t lo = u32le(); uint64_t hi = u32le(); return lo | hi << 32; }
+  uint64_t u64le() {
+    uint64_t lo = u32le();
+    uint64_t hi = u32le();
+    return lo | hi << 32;
+  }
 
   // n bytes at the position; the span stays valid as long as the data.
-  std::span<const uint8_t> bytes(size_t n) { need(n); auto s = data_.subspan(pos_, n); pos_ += n; return s; }
-  void copy(void* out, size_t n) { auto s = bytes(n); if (n) std::memcpy(out, s.data(), n); }
+  std::span<const uint8_t> bytes(size_t n) {
+    need(n);
+    auto s = data_.subspan(pos_, n);
+    pos_ += n;
+    return s;
+  }
+  void copy(void* out, size_t n) {
+    auto s = bytes(n);
+    if (n) std::memcpy(out, s.data(), n);
+  }
   // A fixed-size text field: the bytes up to the first NUL (or all n).
   std::string_view fixedString(size_t n) {
     auto s = bytes(n);
@@ -91,7 +124,8 @@ class ByteReader {
     if (n > data_.size() - pos_) fail("unexpected end of data");
   }
   uint32_t load32le(size_t p) const {
-    return uint32_t(data_[p]) | uint32_t(data_[p + 1]) << 8 | uint32_t(data_[p + 2]) << 16 | uint32_t(data_[p + 3]) << 24;
+    return uint32_t(data_[p]) | uint32_t(data_[p + 1]) << 8 | uint32_t(data_[p + 2]) << 16 |
+           uint32_t(data_[p + 3]) << 24;
   }
 
   std::span<const uint8_t> data_;
@@ -132,9 +166,19 @@ inline uint64_t LoadU64le(std::span<const uint8_t> data, size_t offset, uint64_t
 }
 
 // Little-endian stores into a byte buffer (writers and test-side encoders).
-inline void StoreU16le(uint8_t* p, uint16_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
-inline void StoreU32le(uint8_t* p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i)); }
-inline void StoreU16be(uint8_t* p, uint16_t v) { p[0] = uint8_t(v >> 8); p[1] = uint8_t(v); }
-inline void StoreU32be(uint8_t* p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (24 - 8 * i)); }
+inline void StoreU16le(uint8_t* p, uint16_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
+inline void StoreU32le(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+inline void StoreU16be(uint8_t* p, uint16_t v) {
+  p[0] = uint8_t(v >> 8);
+  p[1] = uint8_t(v);
+}
+inline void StoreU32be(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (24 - 8 * i));
+}
 
 }  // namespace zentrova

@@ -10,7 +10,9 @@
 
 namespace zentrova {
 
-namespace platform { class NativeFile; }
+namespace platform {
+class NativeFile;
+}
 
 class CDiskFile_Windows : public CAbstractFile64 {
  public:

@@ -37,8 +37,8 @@ std::unique_ptr<CAbstractFile> CFileSystem_Windows::OpenFile(const char* name, u
   std::string path;
   platform::Disposition disposition = platform::Disposition::OpenExisting;
   if ((flags & FSO_CREATE) != 0) {
-    disposition = (flags & FSO_OPENALWAYS) != 0 ? platform::Disposition::OpenOrCreate
-                                                : platform::Disposition::CreateTruncate;
+    disposition =
+        (flags & FSO_OPENALWAYS) != 0 ? platform::Disposition::OpenOrCreate : platform::Disposition::CreateTruncate;
     path = platform::ResolveForCreate(name);
   } else {
     std::optional<std::string> resolved = platform::ResolveExisting(name);

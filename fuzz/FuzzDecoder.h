@@ -42,8 +42,8 @@ inline uint32_t DecodeOnce(int32_t formatId, CAbstractFile& file, uint64_t start
   record.headerOnly = headerOnly;
   uint32_t frameCount = 0;
   FailureDetail detail;
-  const int result =
-      CallDecoder(FindDecoder(formatId), formatId, file, start, size, pixels, header, frame, &frameCount, &record, detail);
+  const int result = CallDecoder(FindDecoder(formatId), formatId, file, start, size, pixels, header, frame, &frameCount,
+                                 &record, detail);
   if (result == 0) {
     Check(pixels.buffer == nullptr && !detail.what.empty());
     return 0;
@@ -84,8 +84,8 @@ inline int FuzzDecoders(const uint8_t* data, size_t size, std::initializer_list<
 
 }  // namespace zentrova::fuzz
 
-#define ZENTROVA_FUZZ_DECODERS(...)                                                 \
-  extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {         \
-    using namespace zentrova;                                                       \
-    return zentrova::fuzz::FuzzDecoders(data, size, {__VA_ARGS__});                 \
+#define ZENTROVA_FUZZ_DECODERS(...)                                         \
+  extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { \
+    using namespace zentrova;                                               \
+    return zentrova::fuzz::FuzzDecoders(data, size, {__VA_ARGS__});         \
   }

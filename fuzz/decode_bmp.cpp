@@ -1,4 +1,5 @@
-// Fuzz target for the decoder of BMP files (format 0) and headerless bitmaps (format 10) (see FuzzDecoder.h for what is checked).
+// Fuzz target for the decoder of BMP files (format 0) and headerless bitmaps (format 10) (see FuzzDecoder.h for what is
+// checked).
 #include "fuzz/FuzzDecoder.h"
 
 ZENTROVA_FUZZ_DECODERS(kFormatBmp, kFormatDib)

@@ -25,13 +25,13 @@
 #include <vector>
 
 #include "file/MemoryFile.h"
-#include "picture/ShpInfo.h"
 #include "output/BmpEncoder.h"
 #include "output/JpegEncoder.h"
 #include "output/PngEncoder.h"
 #include "output/ShpEncoder.h"
 #include "picture/CodecTable.h"
 #include "picture/FrameHeader.h"
+#include "picture/ShpInfo.h"
 
 using namespace zentrova;
 

@@ -28,9 +28,9 @@ using zentrova::CReadOnlyMemoryFile;
 constexpr uint64_t kMaxGrowth = 1u << 20;
 constexpr uint32_t kMaxTransfer = 1u << 16;
 
-#define CHECK(cond)                  \
-  do {                               \
-    if (!(cond)) __builtin_trap();   \
+#define CHECK(cond)                \
+  do {                             \
+    if (!(cond)) __builtin_trap(); \
   } while (0)
 
 class Input {
@@ -54,12 +54,18 @@ class Input {
 // Distances favour small values and the interesting edges.
 int64_t Distance(Input& in) {
   switch (in.u8() % 6) {
-    case 0: return static_cast<int8_t>(in.u8());
-    case 1: return static_cast<int16_t>(in.u32());
-    case 2: return static_cast<int32_t>(in.u32());
-    case 3: return static_cast<int64_t>(in.u64());
-    case 4: return (int64_t{1} << 31) - (in.u8() % 3);
-    default: return -(int64_t{1} << 31) - (in.u8() % 3) + 1;
+    case 0:
+      return static_cast<int8_t>(in.u8());
+    case 1:
+      return static_cast<int16_t>(in.u32());
+    case 2:
+      return static_cast<int32_t>(in.u32());
+    case 3:
+      return static_cast<int64_t>(in.u64());
+    case 4:
+      return (int64_t{1} << 31) - (in.u8() % 3);
+    default:
+      return -(int64_t{1} << 31) - (in.u8() % 3) + 1;
   }
 }
 
@@ -119,12 +125,18 @@ int64_t SeekTarget(int kind, int64_t distance, uint32_t position, uint32_t size,
 
 bool DoSeek(CAbstractFile& file, int kind, int64_t distance) {
   switch (kind) {
-    case 0: return file.SeekBegin32(static_cast<int32_t>(distance));
-    case 1: return file.SeekCurrent32(static_cast<int32_t>(distance));
-    case 2: return file.SeekEnd32(static_cast<int32_t>(distance));
-    case 3: return file.SeekBegin64(distance);
-    case 4: return file.SeekCurrent64(distance);
-    default: return file.SeekEnd64(distance);
+    case 0:
+      return file.SeekBegin32(static_cast<int32_t>(distance));
+    case 1:
+      return file.SeekCurrent32(static_cast<int32_t>(distance));
+    case 2:
+      return file.SeekEnd32(static_cast<int32_t>(distance));
+    case 3:
+      return file.SeekBegin64(distance);
+    case 4:
+      return file.SeekCurrent64(distance);
+    default:
+      return file.SeekEnd64(distance);
   }
 }
 
@@ -157,7 +169,12 @@ void StepGrowable(CMemoryFile& file, GrowableModel& model, int kind, Input& in, 
       model.position += count;
       break;
     }
-    case 2: case 3: case 4: case 5: case 6: case 7: {  // seeks
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7: {  // seeks
       int seek = kind - 2;
       int64_t distance = Distance(in);
       if (seek < 3 && (distance < INT32_MIN || distance > INT32_MAX)) return;
@@ -174,10 +191,18 @@ void StepGrowable(CMemoryFile& file, GrowableModel& model, int kind, Input& in, 
     default: {  // SetSize
       uint64_t size;
       switch (in.u8() % 4) {
-        case 0: size = in.u8(); break;
-        case 1: size = in.u32() & 0xFFFF; break;
-        case 2: size = in.u32() % (kMaxGrowth + 1); break;
-        default: size = in.u64(); break;
+        case 0:
+          size = in.u8();
+          break;
+        case 1:
+          size = in.u32() & 0xFFFF;
+          break;
+        case 2:
+          size = in.u32() % (kMaxGrowth + 1);
+          break;
+        default:
+          size = in.u64();
+          break;
       }
       bool wide = in.u8() % 2;
       if (!wide && size > UINT32_MAX) size &= UINT32_MAX;
@@ -214,7 +239,12 @@ void StepReadOnly(CReadOnlyMemoryFile& file, const uint8_t* data, uint32_t size,
       CHECK(file.Write(&byte, 1) == 0);
       break;
     }
-    case 2: case 3: case 4: case 5: case 6: case 7: {
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7: {
       int seek = kind - 2;
       int64_t distance = Distance(in);
       if (seek < 3 && (distance < INT32_MIN || distance > INT32_MAX)) return;

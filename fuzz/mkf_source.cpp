@@ -41,8 +41,8 @@ class Files : public CFileSystem {
     if (name == nullptr || flags != FSO_READ) return nullptr;
     auto found = files_.find(name);
     if (found == files_.end()) return nullptr;
-    auto file = std::make_unique<CReadOnlyMemoryFile>(found->second.data(),
-                                                      static_cast<uint32_t>(found->second.size()), false);
+    auto file =
+        std::make_unique<CReadOnlyMemoryFile>(found->second.data(), static_cast<uint32_t>(found->second.size()), false);
     file->owner = this;
     return file;
   }

@@ -21,10 +21,10 @@
 #include <memory>
 #include <vector>
 
-#include "package/ArchiveFileSystem.h"
 #include "file/FileSystem.h"
 #include "file/MemoryFile.h"
 #include "file/RangedFile.h"
+#include "package/ArchiveFileSystem.h"
 #include "package/FileBase.h"
 
 namespace {
@@ -39,7 +39,9 @@ constexpr uint32_t kMaxDecoded = 1u << 20;  // the caller's limit for one entry
     if (!(cond)) __builtin_trap(); \
   } while (0)
 
-uint32_t Load32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t Load32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 // Serves the input as the only file.
 class InputFileSystem : public CFileSystem {
@@ -127,11 +129,21 @@ class FuzzReader : public CFileBase {
     }
     if (own) behaviour = 0;
     switch (behaviour) {
-      case 1: destinationLength = static_cast<uint32_t>(total + 1); break;
-      case 2: destinationLength = 0; break;
-      case 5: destinationLength = static_cast<uint32_t>(total / 2); break;
-      case 6: destinationLength = UINT32_MAX; break;
-      default: destinationLength = static_cast<uint32_t>(total); break;
+      case 1:
+        destinationLength = static_cast<uint32_t>(total + 1);
+        break;
+      case 2:
+        destinationLength = 0;
+        break;
+      case 5:
+        destinationLength = static_cast<uint32_t>(total / 2);
+        break;
+      case 6:
+        destinationLength = UINT32_MAX;
+        break;
+      default:
+        destinationLength = static_cast<uint32_t>(total);
+        break;
     }
     return true;
   }

@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> pixels(rows, rows + imageSize);
   FlipRows(header, pixels.data());
   uint32_t colour = 0;
-  if (rest >= imageSize + 3) colour = uint32_t(rows[imageSize]) | uint32_t(rows[imageSize + 1]) << 8 |
-                                      uint32_t(rows[imageSize + 2]) << 16;
+  if (rest >= imageSize + 3)
+    colour = uint32_t(rows[imageSize]) | uint32_t(rows[imageSize + 1]) << 8 | uint32_t(rows[imageSize + 2]) << 16;
   CompositeOnBackground(header, pixels.data(), colour);
   if (pixels.size() >= 2) {
     const auto pixel = static_cast<uint16_t>(pixels[0] | pixels[1] << 8);

@@ -15,10 +15,10 @@
 #include <memory>
 #include <vector>
 
-#include "package/ArchiveFileSystem.h"
 #include "file/FileSystem.h"
 #include "file/MemoryFile.h"
 #include "file/RangedFile.h"
+#include "package/ArchiveFileSystem.h"
 #include "package/FileBase.h"
 #include "package/zip/PackageKeys.h"
 #include "package/zip/SingleZipFile.h"

@@ -20,7 +20,6 @@ class CAbstractFile;
 // Orientation, depth, bit fields and the alpha byte of 32-bit pixels are
 // kept as they are. Returns 1 on success, 0 (nothing written) for a frame
 // that fails CheckEncoderInput.
-int EncodeBmp(CAbstractFile& output, uint64_t start, uint8_t* pixels, FrameHeader& header,
-              const ImageInfoBase* extra);
+int EncodeBmp(CAbstractFile& output, uint64_t start, uint8_t* pixels, FrameHeader& header, const ImageInfoBase* extra);
 
 }  // namespace zentrova

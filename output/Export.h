@@ -34,10 +34,10 @@ inline constexpr int kExportShp = 4;
 const ExportFormat* GetExportFormat(int index);
 
 // Strings of the export commands.
-inline constexpr const char* kGifFilter = "GIF文件(*.gif)|*.gif|";     // string 228, unused by exports
+inline constexpr const char* kGifFilter = "GIF文件(*.gif)|*.gif|";    // string 228, unused by exports
 inline constexpr const char* kAllFilesFilter = "所有文件(*.*)|*.*|";  // string 230, unused by exports
 inline constexpr const char* kMngFormatNote = "注：mng导出格式仅适用于带alpha通道的图片";
-inline constexpr const char* kExportCaption = "导出";     // string 214
+inline constexpr const char* kExportCaption = "导出";      // string 214
 inline constexpr const char* kExportFailed = "导出失败!";  // string 217
 
 // Writes frame `frame` of picture `picture` with the encoder of `formatId`

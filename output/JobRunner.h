@@ -89,7 +89,7 @@ class JobRunner : private ProgressChannel {
   std::condition_variable writable_;  // the queue has room, or nobody reads
   std::deque<JobMessage> queue_;
   State state_ = State::Waiting;
-  bool closed_ = false;        // the destructor runs: drop notifications
+  bool closed_ = false;  // the destructor runs: drop notifications
   bool finishedTaken_ = false;
   bool fileError_ = false;
   unsigned running_ = 0;

@@ -7,10 +7,10 @@
 #include "output/JpegEncoder.h"
 
 // jpeglib.h needs size_t and FILE declared first.
+#include <jerror.h>
+#include <jpeglib.h>
 #include <cstddef>
 #include <cstdio>
-#include <jpeglib.h>
-#include <jerror.h>
 
 #include <csetjmp>
 #include <cstdlib>

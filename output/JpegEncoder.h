@@ -21,7 +21,6 @@ class CAbstractFile;
 //   1 and 4 bits, and compressed rows, are refused.
 // The compressed stream is built in memory and written in one go, so a
 // failing encode writes nothing. Returns 1 on success, 0 on failure.
-int EncodeJpeg(CAbstractFile& output, uint64_t start, uint8_t* pixels, FrameHeader& header,
-               const ImageInfoBase* extra);
+int EncodeJpeg(CAbstractFile& output, uint64_t start, uint8_t* pixels, FrameHeader& header, const ImageInfoBase* extra);
 
 }  // namespace zentrova

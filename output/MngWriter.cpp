@@ -33,9 +33,7 @@ uint32_t LoadU32be(const uint8_t* p) {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 
-bool Fits32(int64_t v) {
-  return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
-}
+bool Fits32(int64_t v) { return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max(); }
 
 }  // namespace
 
@@ -119,17 +117,17 @@ bool CImage_MNG::Open(const std::string& path, const MngMovieParams& params) {
   const mng_uint32 width = static_cast<mng_uint32>(params.width);
   const mng_uint32 height = static_cast<mng_uint32>(AbsHeight(params.height));
   const bool repeat = params.frameCount > 1 && params.loop;
-  const bool ok =
-      mng_setcb_openstream(handle_, MngCallbacks::OpenStream) == MNG_NOERROR &&
-      mng_setcb_closestream(handle_, MngCallbacks::CloseStream) == MNG_NOERROR &&
-      mng_setcb_writedata(handle_, MngCallbacks::WriteData) == MNG_NOERROR && mng_create(handle_) == MNG_NOERROR &&
-      mng_putchunk_mhdr(handle_, width, height, params.ticksPerSecond, 1, params.frameCount, kPlayTime,
-                        kSimplicityProfile) == MNG_NOERROR &&
-      // Termination 3 repeats the sequence, 0 keeps the last frame shown.
-      mng_putchunk_term(handle_, repeat ? 3 : 0, 0, params.endDelay, kMaxIterations) == MNG_NOERROR &&
-      mng_putchunk_text(handle_, sizeof kTitleKeyword - 1, const_cast<mng_pchar>(kTitleKeyword),
-                        sizeof kTitleText - 1, const_cast<mng_pchar>(kTitleText)) == MNG_NOERROR &&
-      mng_putchunk_back(handle_, 255, 255, 255, 0, 0, 0) == MNG_NOERROR;
+  const bool ok = mng_setcb_openstream(handle_, MngCallbacks::OpenStream) == MNG_NOERROR &&
+                  mng_setcb_closestream(handle_, MngCallbacks::CloseStream) == MNG_NOERROR &&
+                  mng_setcb_writedata(handle_, MngCallbacks::WriteData) == MNG_NOERROR &&
+                  mng_create(handle_) == MNG_NOERROR &&
+                  mng_putchunk_mhdr(handle_, width, height, params.ticksPerSecond, 1, params.frameCount, kPlayTime,
+                                    kSimplicityProfile) == MNG_NOERROR &&
+                  // Termination 3 repeats the sequence, 0 keeps the last frame shown.
+                  mng_putchunk_term(handle_, repeat ? 3 : 0, 0, params.endDelay, kMaxIterations) == MNG_NOERROR &&
+                  mng_putchunk_text(handle_, sizeof kTitleKeyword - 1, const_cast<mng_pchar>(kTitleKeyword),
+                                    sizeof kTitleText - 1, const_cast<mng_pchar>(kTitleText)) == MNG_NOERROR &&
+                  mng_putchunk_back(handle_, 255, 255, 255, 0, 0, 0) == MNG_NOERROR;
   if (!ok) {
     ReportFailure("MNG", "libmng refused the movie header");
     Release();
@@ -164,13 +162,13 @@ bool CImage_MNG::AddFrame(const MngFrameParams& frame) {
 
   // FRAM: framing mode 3; the delay changed and made the default (2), the
   // clipping likewise (2), the boundary absolute (0).
-  if (mng_putchunk_fram(handle_, MNG_FALSE, 3, 0, MNG_NULL, 2, 0, 2, 0, delay, 0, 0, 0, canvasRight, 0, canvasBottom,
-                        0, MNG_NULL) != MNG_NOERROR) {
+  if (mng_putchunk_fram(handle_, MNG_FALSE, 3, 0, MNG_NULL, 2, 0, 2, 0, delay, 0, 0, 0, canvasRight, 0, canvasBottom, 0,
+                        MNG_NULL) != MNG_NOERROR) {
     return fail("libmng refused FRAM");
   }
-  if (mng_putchunk_defi(handle_, 0, 0, 1, MNG_TRUE, static_cast<mng_int32>(left), static_cast<mng_int32>(top),
-                        MNG_TRUE, static_cast<mng_int32>(left), static_cast<mng_int32>(right),
-                        static_cast<mng_int32>(top), static_cast<mng_int32>(bottom)) != MNG_NOERROR) {
+  if (mng_putchunk_defi(handle_, 0, 0, 1, MNG_TRUE, static_cast<mng_int32>(left), static_cast<mng_int32>(top), MNG_TRUE,
+                        static_cast<mng_int32>(left), static_cast<mng_int32>(right), static_cast<mng_int32>(top),
+                        static_cast<mng_int32>(bottom)) != MNG_NOERROR) {
     return fail("libmng refused DEFI");
   }
 

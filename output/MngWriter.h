@@ -30,7 +30,7 @@ class CPictureBase {
 
 struct MngMovieParams {
   uint32_t frameCount = 0;
-  int32_t width = 0;   // canvas size
+  int32_t width = 0;  // canvas size
   int32_t height = 0;
   uint32_t ticksPerSecond = 0;  // 1000 for several frames, else 0
   bool loop = false;            // several frames
@@ -44,8 +44,8 @@ struct MngFrameParams {
   int32_t index = 0;
   const uint8_t* pixels = nullptr;
   const FrameHeader* header = nullptr;
-  int32_t width = 0;   // biWidth
-  int32_t height = 0;  // |biHeight|
+  int32_t width = 0;    // biWidth
+  int32_t height = 0;   // |biHeight|
   int32_t offsetX = 0;  // position on the canvas
   int32_t offsetY = 0;
   int32_t delay = 100;  // milliseconds (ticks of 1/1000 s)

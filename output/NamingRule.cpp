@@ -44,8 +44,7 @@ std::string BaseName(const ExportNaming& naming, std::string_view extension) {
 
 }  // namespace
 
-std::string ExpandFrameName(const ExportNaming& naming, std::string_view extension, uint64_t picture,
-                            uint64_t frame) {
+std::string ExpandFrameName(const ExportNaming& naming, std::string_view extension, uint64_t picture, uint64_t frame) {
   const std::string withPicture = ReplacePlaceholder(BaseName(naming, extension), kPictureIdPlaceholder,
                                                      FormatSerial(picture, naming.pictureDigits));
   return ReplacePlaceholder(withPicture, kFrameIdPlaceholder, FormatSerial(frame, naming.frameDigits));

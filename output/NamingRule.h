@@ -23,7 +23,7 @@ inline constexpr uint32_t kMinSerialDigits = 1;
 inline constexpr uint32_t kMaxSerialDigits = 10;
 
 // Messages of the advanced export's checks (caption kExportCaption).
-inline constexpr const char* kEmptyNamingRule = "命名规则不能为空";       // string 210
+inline constexpr const char* kEmptyNamingRule = "命名规则不能为空";      // string 210
 inline constexpr const char* kInvalidDigitCount = "无效的序号最小长度";  // string 211
 
 struct ExportNaming {
@@ -48,8 +48,7 @@ std::string ReplacePlaceholder(std::string_view text, std::string_view placehold
 
 // The file name of one frame: rule + "." + extension with both
 // placeholders replaced (picture and frame are the 1-based numbers).
-std::string ExpandFrameName(const ExportNaming& naming, std::string_view extension, uint64_t picture,
-                            uint64_t frame);
+std::string ExpandFrameName(const ExportNaming& naming, std::string_view extension, uint64_t picture, uint64_t frame);
 // The file name of one picture's movie: only "{$PICID}" is replaced;
 // "{$FRAMEID}" stays as written.
 std::string ExpandPictureName(const ExportNaming& naming, std::string_view extension, uint64_t picture);

@@ -142,11 +142,14 @@ bool WritePng(CAbstractFile& output, uint64_t start, const uint8_t* pixels, cons
   job.height = static_cast<uint32_t>(AbsHeight(h.biHeight));
   job.stride = RowStride(h.biWidth, h.biBitCount);
   switch (h.biBitCount) {
-    case 1: case 4: case 8:
+    case 1:
+    case 4:
+    case 8:
       job.bitDepth = h.biBitCount;
       job.colourType = PNG_COLOR_TYPE_PALETTE;
       break;
-    case 16: case 24:
+    case 16:
+    case 24:
       job.bitDepth = 8;
       job.colourType = PNG_COLOR_TYPE_RGB;
       break;

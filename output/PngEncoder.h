@@ -21,8 +21,7 @@ class CAbstractFile;
 // The PNG always starts with the top row, whatever the frame's orientation.
 // zlib's default level, no interlacing. Plain or bit-field rows only.
 // Returns 1 on success, 0 on failure (libpng errors included).
-int EncodePng(CAbstractFile& output, uint64_t start, uint8_t* pixels, FrameHeader& header,
-              const ImageInfoBase* extra);
+int EncodePng(CAbstractFile& output, uint64_t start, uint8_t* pixels, FrameHeader& header, const ImageInfoBase* extra);
 
 // The same writer for a frame it may not touch: the pixels and header are
 // only read (the MNG writer encodes each frame through it).

@@ -78,7 +78,7 @@ uint32_t CountPictures(const RangeList& ranges) {
   // Disjoint ranges below a 32-bit count never exceed it; saturate for a
   // list that was put together by hand.
   return total > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
-                                                       : static_cast<uint32_t>(total);
+                                                      : static_cast<uint32_t>(total);
 }
 
 std::optional<uint32_t> PictureAt(const RangeList& ranges, uint32_t n) {

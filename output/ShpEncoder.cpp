@@ -8,8 +8,8 @@
 #include "core/ByteReader.h"
 #include "core/Diagnostics.h"
 #include "file/AbstractFile.h"
-#include "picture/ShpInfo.h"
 #include "output/EncoderSupport.h"
+#include "picture/ShpInfo.h"
 
 namespace zentrova {
 
@@ -34,10 +34,14 @@ class ShpRowWriter {
 
   uint16_t Pixel(const uint8_t* row, uint32_t x) const {
     switch (bits_) {
-      case 8: return palette_[row[x]];
-      case 16: return Rgb565From555(static_cast<uint16_t>(row[2 * x] | row[2 * x + 1] << 8));
-      case 24: return Rgb565(row[3 * x], row[3 * x + 1], row[3 * x + 2]);
-      default: return Rgb565(row[4 * x], row[4 * x + 1], row[4 * x + 2]);
+      case 8:
+        return palette_[row[x]];
+      case 16:
+        return Rgb565From555(static_cast<uint16_t>(row[2 * x] | row[2 * x + 1] << 8));
+      case 24:
+        return Rgb565(row[3 * x], row[3 * x + 1], row[3 * x + 2]);
+      default:
+        return Rgb565(row[4 * x], row[4 * x + 1], row[4 * x + 2]);
     }
   }
 
@@ -58,8 +62,7 @@ void PutU16(std::vector<uint8_t>& out, uint16_t v) {
 
 }  // namespace
 
-int EncodeShp(CAbstractFile& output, uint64_t start, uint8_t* pixels, FrameHeader& header,
-              const ImageInfoBase* extra) {
+int EncodeShp(CAbstractFile& output, uint64_t start, uint8_t* pixels, FrameHeader& header, const ImageInfoBase* extra) {
   if (!CheckEncoderInput(pixels, header, "SHP")) return 0;
   const BITMAPINFOHEADER& h = header.bmiHeader;
   const uint16_t bits = h.biBitCount;
@@ -141,7 +144,8 @@ int EncodeShp(CAbstractFile& output, uint64_t start, uint8_t* pixels, FrameHeade
       ReportFailure("SHP", "the file would exceed 4 GiB");
       return 0;
     }
-    for (uint32_t r = 0; r < height; ++r) StoreU32le(&table[4 * size_t{r}], static_cast<uint32_t>(offset + rowBytes * r));
+    for (uint32_t r = 0; r < height; ++r)
+      StoreU32le(&table[4 * size_t{r}], static_cast<uint32_t>(offset + rowBytes * r));
     if (!WriteAll(output, table.data(), table.size())) {
       ReportFailure("SHP", "writing the row table failed");
       return 0;

@@ -28,7 +28,6 @@ class CAbstractFile;
 // before anything is written: 1- and 4-bit frames, compressed rows, and a
 // width of 65,535 or more (the run fields are 16 bits and 0xFFFF ends a
 // row). Returns 1 on success, 0 on failure.
-int EncodeShp(CAbstractFile& output, uint64_t start, uint8_t* pixels, FrameHeader& header,
-              const ImageInfoBase* extra);
+int EncodeShp(CAbstractFile& output, uint64_t start, uint8_t* pixels, FrameHeader& header, const ImageInfoBase* extra);
 
 }  // namespace zentrova

@@ -82,8 +82,8 @@ ExtractOutcome ExtractEntryToFolderEx(CFileBase& reader, uint32_t index, const s
     return outcome;
   }
   outcome.nameAltered = !outcome.note.empty();
-  outcome.entryBytes = reader.GetEntryUnpackedSize(index) != 0 ? reader.GetEntryUnpackedSize(index)
-                                                                : reader.GetEntrySize(index);
+  outcome.entryBytes =
+      reader.GetEntryUnpackedSize(index) != 0 ? reader.GetEntryUnpackedSize(index) : reader.GetEntrySize(index);
   bool directory = reader.IsEntryDirectory(index);
   const char* name = reader.GetEntryName(index);
 

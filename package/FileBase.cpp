@@ -298,8 +298,7 @@ uint32_t ExtractEntryTo(CFileBase& package, uint32_t index, CAbstractFile& outpu
   return CopyPlainEntry(package, output, unpackedSize, index, cipherMode);
 }
 
-uint32_t CopyPlainEntry(CFileBase& package, CAbstractFile& output, uint32_t size, uint32_t index,
-                        uint32_t cipherMode) {
+uint32_t CopyPlainEntry(CFileBase& package, CAbstractFile& output, uint32_t size, uint32_t index, uint32_t cipherMode) {
   if (size == 0 || package.file == nullptr) return 0;
   CAbstractFile& source = *package.file;
 

@@ -25,10 +25,10 @@ namespace zentrova {
 // Cipher modes of an entry.
 enum CipherMode : uint32_t {
   kCipherNone = 0,
-  kCipherStoredPieces = 1,  // decipher stored bytes before decoding, piecewise
-  kCipherStoredWhole = 2,   // decipher stored bytes before decoding, whole entry
-  kCipherDecodedPieces = 3, // decipher after decoding (or a plain entry's bytes), piecewise
-  kCipherDecodedWhole = 4,  // as 3, whole entry
+  kCipherStoredPieces = 1,   // decipher stored bytes before decoding, piecewise
+  kCipherStoredWhole = 2,    // decipher stored bytes before decoding, whole entry
+  kCipherDecodedPieces = 3,  // decipher after decoding (or a plain entry's bytes), piecewise
+  kCipherDecodedWhole = 4,   // as 3, whole entry
 };
 
 inline constexpr uint32_t kNoEntry = 0xFFFFFFFF;
@@ -176,8 +176,7 @@ bool IsPackageReader(const CFileBase& reader);
 // unpacked size exceeds `maxUnpacked` is refused before anything is
 // allocated. After a failure the output may hold a partial copy, which the
 // caller removes.
-uint32_t ExtractEntryTo(CFileBase& package, uint32_t index, CAbstractFile& output,
-                        uint64_t maxUnpacked = UINT32_MAX);
+uint32_t ExtractEntryTo(CFileBase& package, uint32_t index, CAbstractFile& output, uint64_t maxUnpacked = UINT32_MAX);
 
 // The bounded form of CFileBase::ExtractEntryStreamed: fails for a closed
 // package, an out-of-range, excluded or directory entry.

@@ -99,8 +99,9 @@ class CFileExtend : public Base {
   // Sizes an array container for `count` directory records of `recordSize`
   // bytes starting at `directoryOffset` of the open package file. False,
   // with nothing allocated, when the file cannot hold them.
-  bool AllocateBlocks(uint64_t count, uint64_t recordSize, uint64_t directoryOffset)
-    requires requires(Container& c) { c.Allocate(uint64_t{}, uint64_t{}, uint64_t{}); }
+  bool AllocateBlocks(uint64_t count, uint64_t recordSize, uint64_t directoryOffset) requires requires(Container& c) {
+    c.Allocate(uint64_t{}, uint64_t{}, uint64_t{});
+  }
   {
     if (this->file == nullptr) return false;
     const uint64_t size = this->file->GetSize64();

@@ -39,8 +39,7 @@ bool CImageFilePlain::Open(const char* path, uint32_t flags) {
   TraceField(kFormat, 0, "picture count", count);
   const uint32_t stride = recordStride_;
   if (!AllocateBlocks(count, stride, kCountSize)) {
-    return refuse(0, std::to_string(count) + " records of " + std::to_string(stride) +
-                         " bytes do not fit in the file");
+    return refuse(0, std::to_string(count) + " records of " + std::to_string(stride) + " bytes do not fit in the file");
   }
 
   const uint64_t dataStart = kCountSize + uint64_t{stride} * count;

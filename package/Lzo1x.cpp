@@ -30,8 +30,8 @@ std::string Of(lzo_uint done, uint32_t expected) {
 
 }  // namespace
 
-bool Lzo1xDecompress(const uint8_t* source, uint32_t sourceLength, uint8_t* destination,
-                     uint32_t destinationLength, LzoInput input) {
+bool Lzo1xDecompress(const uint8_t* source, uint32_t sourceLength, uint8_t* destination, uint32_t destinationLength,
+                     LzoInput input) {
   if (source == nullptr || destination == nullptr) return Fail("null buffer");
   if (detail::BuffersOverlap(source, sourceLength, destination, destinationLength)) {
     return Fail("source and destination overlap");

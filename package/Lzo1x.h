@@ -44,8 +44,8 @@ enum class LzoInput {
 
 // Decompresses into a buffer the caller allocated, which the stream must
 // fill exactly.
-bool Lzo1xDecompress(const uint8_t* source, uint32_t sourceLength, uint8_t* destination,
-                     uint32_t destinationLength, LzoInput input = LzoInput::Exact);
+bool Lzo1xDecompress(const uint8_t* source, uint32_t sourceLength, uint8_t* destination, uint32_t destinationLength,
+                     LzoInput input = LzoInput::Exact);
 
 // Decompresses into a new buffer of exactly unpackedSize bytes; null on
 // failure. The size is checked before anything is allocated: it must be at

@@ -86,8 +86,7 @@ PixelBuffer CPackageFilePic::LoadPicture(uint32_t picture, int32_t frame) {
   // A plain entry is decoded from a window on the package file; a packed or
   // enciphered one is read into memory through the reader first.
   if (!reader->EntryCompressed(entry) && reader->EntryCipherMode(entry) == kCipherNone) {
-    return DecodeEntry(formatId, reader->EntrySize(entry), reader->EntryOffset(entry), frame, &frameCount,
-                       palette);
+    return DecodeEntry(formatId, reader->EntrySize(entry), reader->EntryOffset(entry), frame, &frameCount, palette);
   }
   return DecodeEntryData(entry, formatId, frame, &frameCount, palette);
 }
@@ -167,8 +166,8 @@ bool CPackageFilePic::PrepareImport(PixelBuffer& pixels, FrameHeader& image, con
     if (stored != nullptr && pixels && image.bmiHeader.biSizeImage >= CImage_Odin_SHP::kHeaderSize) {
       uint8_t* file = pixels.get();
       const std::span<const uint8_t> fileHeader(file, CImage_Odin_SHP::kHeaderSize);
-      for (uint32_t offset : {CImage_Odin_SHP::kOffsetWordA, CImage_Odin_SHP::kOffsetWordB,
-                              CImage_Odin_SHP::kOffsetPixelKind}) {
+      for (uint32_t offset :
+           {CImage_Odin_SHP::kOffsetWordA, CImage_Odin_SHP::kOffsetWordB, CImage_Odin_SHP::kOffsetPixelKind}) {
         StoreU32le(file + offset, stored->Word(offset));
       }
       if (LoadU32le(fileHeader, CImage_Odin_SHP::kOffsetWidth) == stored->Word(CImage_Odin_SHP::kOffsetWidth) &&

@@ -25,13 +25,13 @@ namespace zentrova {
 
 // What the last relayout on a working copy came to.
 enum class RelayoutOutcome : uint8_t {
-  None,              // no relayout ran
-  Done,              // laid out, directory rewritten and verified
-  NothingLaidOut,    // no change named an entry the relayout lays out
-  Refused,           // the plan was refused (overlap, past the file, offset limit); nothing written
-  NoDirectoryWriter, // the reader keeps the base CommitLayout: it cannot rewrite its directory
-  Unverified,        // the rewritten directory, read afresh, differs from the plan
-  Failed,            // a move, a size change or the directory rewrite failed
+  None,               // no relayout ran
+  Done,               // laid out, directory rewritten and verified
+  NothingLaidOut,     // no change named an entry the relayout lays out
+  Refused,            // the plan was refused (overlap, past the file, offset limit); nothing written
+  NoDirectoryWriter,  // the reader keeps the base CommitLayout: it cannot rewrite its directory
+  Unverified,         // the rewritten directory, read afresh, differs from the plan
+  Failed,             // a move, a size change or the directory rewrite failed
 };
 
 class PackageWorkingCopy {
@@ -76,8 +76,8 @@ class PackageWorkingCopy {
   CFileBase& reader_;
   std::unique_ptr<CAbstractFile> original_;
   std::unique_ptr<CFileInfo> originalInfo_;  // the package's name, for the reopened copy
-  std::string openName_;      // the name the reader opened the package by
-  std::string originalPath_;  // native path of the package file
+  std::string openName_;                     // the name the reader opened the package by
+  std::string originalPath_;                 // native path of the package file
   std::string copyPath_;
   bool active_ = false;
   bool directoryChanging_ = false;

@@ -106,9 +106,8 @@ std::optional<RelayoutPlan> PlanRelayout(CFileBase& reader, const std::vector<En
   }
 
   std::vector<EntryChange> walk = plan.changes;
-  std::sort(walk.begin(), walk.end(), [&](const EntryChange& a, const EntryChange& b) {
-    return positionOf[a.entry] < positionOf[b.entry];
-  });
+  std::sort(walk.begin(), walk.end(),
+            [&](const EntryChange& a, const EntryChange& b) { return positionOf[a.entry] < positionOf[b.entry]; });
 
   // One pass over the records in file order. `delta` is the size change of
   // the changed entries before the current record, so its new offset is
@@ -305,11 +304,10 @@ bool DirectoryMatchesPlan(CFileBase& reader, const RelayoutPlan& plan) {
     if (stored != plan.storedSizes[i] || unpacked != plan.unpackedSizes[i] ||
         (plan.storedSizes[i] != 0 && offset != plan.offsets[i])) {
       ReportFailureAt(kFormat, offset,
-                      "the rewritten directory gives entry " + std::to_string(i) + " offset " +
-                          std::to_string(offset) + " and sizes " + std::to_string(stored) + "/" +
-                          std::to_string(unpacked) + " instead of offset " + std::to_string(plan.offsets[i]) +
-                          " and sizes " + std::to_string(plan.storedSizes[i]) + "/" +
-                          std::to_string(plan.unpackedSizes[i]));
+                      "the rewritten directory gives entry " + std::to_string(i) + " offset " + std::to_string(offset) +
+                          " and sizes " + std::to_string(stored) + "/" + std::to_string(unpacked) +
+                          " instead of offset " + std::to_string(plan.offsets[i]) + " and sizes " +
+                          std::to_string(plan.storedSizes[i]) + "/" + std::to_string(plan.unpackedSizes[i]));
       return false;
     }
   }

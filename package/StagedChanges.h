@@ -35,18 +35,18 @@ struct PackageRow {
 };
 
 struct PackageButtons {
-  bool extract = false;       // "导出"
-  bool extractAll = false;    // "全部导出..."
-  bool replace = false;       // "替换..."
-  bool cancelReplace = false; // "取消替换"
-  bool saveReplace = false;   // "保存替换"
+  bool extract = false;        // "导出"
+  bool extractAll = false;     // "全部导出..."
+  bool replace = false;        // "替换..."
+  bool cancelReplace = false;  // "取消替换"
+  bool saveReplace = false;    // "保存替换"
 };
 
 enum class StageResult : uint8_t {
   Staged,
-  NotAllowed,        // replacement is not allowed for this package
-  NotOneRow,         // kMsgOneFileAtATime
-  InvalidFile,       // kMsgInvalidReplacement
+  NotAllowed,   // replacement is not allowed for this package
+  NotOneRow,    // kMsgOneFileAtATime
+  InvalidFile,  // kMsgInvalidReplacement
 };
 
 class PackageReplacementModel {

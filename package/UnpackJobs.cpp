@@ -19,8 +19,8 @@ std::string UnpackAllStatus(uint32_t n, uint32_t total) {
   return "Output File(" + std::to_string(n) + "/" + std::to_string(total) + ")...";
 }
 
-bool RunUnpackAll(CFileBase& reader, const std::string& folder, const CancelCheck& cancel,
-                  const ProgressSink& progress, const ExtractLimits& limits) {
+bool RunUnpackAll(CFileBase& reader, const std::string& folder, const CancelCheck& cancel, const ProgressSink& progress,
+                  const ExtractLimits& limits) {
   uint32_t total = UnpackAllTotal(reader);
   uint32_t n = 0;
   for (uint32_t j = 0; j < total; ++j) {
@@ -37,9 +37,8 @@ std::string UnpackMultiStatus(const std::string& relativePath, uint32_t n, uint3
   return relativePath + "(" + std::to_string(n) + "/" + std::to_string(count) + ")...";
 }
 
-bool RunUnpackMulti(PackageFileOpener& opener, const std::vector<SelectedPackageFile>& files,
-                    const std::string& folder, const CancelCheck& cancel, const ProgressSink& progress,
-                    const ExtractLimits& limits) {
+bool RunUnpackMulti(PackageFileOpener& opener, const std::vector<SelectedPackageFile>& files, const std::string& folder,
+                    const CancelCheck& cancel, const ProgressSink& progress, const ExtractLimits& limits) {
   for (size_t i = 0; i < files.size(); ++i) {
     const SelectedPackageFile& selected = files[i];
     auto position = static_cast<uint32_t>(i);

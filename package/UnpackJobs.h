@@ -30,8 +30,8 @@ uint32_t UnpackAllTotal(CFileBase& reader);
 // "Output File(n/total)..." for the n-th entry (counting from 1).
 std::string UnpackAllStatus(uint32_t n, uint32_t total);
 // Runs the job over entries 0 .. total - 1. Returns false when cancelled.
-bool RunUnpackAll(CFileBase& reader, const std::string& folder, const CancelCheck& cancel,
-                  const ProgressSink& progress, const ExtractLimits& limits = {});
+bool RunUnpackAll(CFileBase& reader, const std::string& folder, const CancelCheck& cancel, const ProgressSink& progress,
+                  const ExtractLimits& limits = {});
 
 // --- Unpack multi ---------------------------------------------------------
 
@@ -56,8 +56,7 @@ class PackageFileOpener {
 // "<relative path>(n/count)..." for the n-th entry of a file.
 std::string UnpackMultiStatus(const std::string& relativePath, uint32_t n, uint32_t count);
 // Runs the job; the total is the number of files. Returns false when cancelled.
-bool RunUnpackMulti(PackageFileOpener& opener, const std::vector<SelectedPackageFile>& files,
-                    const std::string& folder, const CancelCheck& cancel, const ProgressSink& progress,
-                    const ExtractLimits& limits = {});
+bool RunUnpackMulti(PackageFileOpener& opener, const std::vector<SelectedPackageFile>& files, const std::string& folder,
+                    const CancelCheck& cancel, const ProgressSink& progress, const ExtractLimits& limits = {});
 
 }  // namespace zentrova

@@ -19,9 +19,9 @@
 #include <string>
 
 #include "core/Limits.h"
-#include "package/ArchiveFileSystem.h"
 #include "file/MemoryFile.h"
 #include "file/RangedFile.h"
+#include "package/ArchiveFileSystem.h"
 #include "picture/DecoderCall.h"
 #include "picture/GamePic.h"
 
@@ -44,8 +44,8 @@ int RunDecoder(CGamePic& pic, DecoderFn decoder, int32_t formatId, CAbstractFile
                DecodedPixels& pixels, int32_t frame, uint32_t* frameCount, const RGBQUAD* palette) {
   pic.frameRecord.externalPalette = palette;
   FailureDetail detail;
-  const int result = CallDecoder(decoder, formatId, source, 0, size, pixels, *pic.header, frame, frameCount,
-                                 &pic.frameRecord, detail);
+  const int result =
+      CallDecoder(decoder, formatId, source, 0, size, pixels, *pic.header, frame, frameCount, &pic.frameRecord, detail);
   pic.frameRecord.externalPalette = nullptr;
   if (result == 0) {
     pic.errorCode = kPicUnsupported;

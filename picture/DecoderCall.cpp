@@ -14,8 +14,8 @@ std::string DecoderName(int32_t formatId) {
 }
 
 int CallDecoder(DecoderFn decoder, int32_t formatId, CAbstractFile& source, uint64_t start, uint32_t size,
-                DecodedPixels& pixels, FrameHeader& header, int32_t frame, uint32_t* frameCount,
-                FrameRecord* record, FailureDetail& detail) {
+                DecodedPixels& pixels, FrameHeader& header, int32_t frame, uint32_t* frameCount, FrameRecord* record,
+                FailureDetail& detail) {
   detail = FailureDetail{};
   pixels = DecodedPixels{};
   ClearFailure();

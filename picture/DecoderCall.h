@@ -17,8 +17,8 @@ namespace zentrova {
 // pixels.buffer, or a header-only decode when record->headerOnly is set) or
 // kDecodedInPlace (pixels inside the memory source at pixels.inPlaceStart).
 int CallDecoder(DecoderFn decoder, int32_t formatId, CAbstractFile& source, uint64_t start, uint32_t size,
-                DecodedPixels& pixels, FrameHeader& header, int32_t frame, uint32_t* frameCount,
-                FrameRecord* record, FailureDetail& detail);
+                DecodedPixels& pixels, FrameHeader& header, int32_t frame, uint32_t* frameCount, FrameRecord* record,
+                FailureDetail& detail);
 
 // How a decoder is named in a failure detail: its row's name ("BMP"), or
 // "format 12" for a row without one.

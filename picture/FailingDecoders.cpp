@@ -24,8 +24,8 @@ int DecodeTiffUnsupported(CAbstractFile&, uint64_t, uint32_t, DecodedPixels&, Fr
   return Refuse(frameCount, "TIFF", "TIFF images are not decoded");
 }
 
-int DecodeAlwaysFails(CAbstractFile&, uint64_t, uint32_t, DecodedPixels&, FrameHeader&, int32_t,
-                      uint32_t* frameCount, FrameRecord*) {
+int DecodeAlwaysFails(CAbstractFile&, uint64_t, uint32_t, DecodedPixels&, FrameHeader&, int32_t, uint32_t* frameCount,
+                      FrameRecord*) {
   return Refuse(frameCount, "format 20", "this format is not decoded");
 }
 

@@ -11,7 +11,7 @@ int DecodeMngUnsupported(CAbstractFile& source, uint64_t start, uint32_t size, D
                          FrameHeader& header, int32_t frame, uint32_t* frameCount, FrameRecord* record);
 int DecodeTiffUnsupported(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixels& pixels,
                           FrameHeader& header, int32_t frame, uint32_t* frameCount, FrameRecord* record);
-int DecodeAlwaysFails(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixels& pixels,
-                      FrameHeader& header, int32_t frame, uint32_t* frameCount, FrameRecord* record);
+int DecodeAlwaysFails(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixels& pixels, FrameHeader& header,
+                      int32_t frame, uint32_t* frameCount, FrameRecord* record);
 
 }  // namespace zentrova

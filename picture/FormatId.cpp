@@ -13,8 +13,7 @@ struct ExtensionRow {
 };
 
 constexpr ExtensionRow kExtensions[] = {
-    {".bmp", kFormatBmp}, {".png", kFormatPng}, {".jpg", kFormatJpeg},
-    {".gif", kFormatGif}, {".shp", kFormatShp},
+    {".bmp", kFormatBmp}, {".png", kFormatPng}, {".jpg", kFormatJpeg}, {".gif", kFormatGif}, {".shp", kFormatShp},
 };
 
 }  // namespace

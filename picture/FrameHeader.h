@@ -67,9 +67,7 @@ using PixelBuffer = std::unique_ptr<uint8_t[]>;
 
 // |height| of a frame, saturating (the most negative value gives the most
 // positive), for canvas sizes and row counts.
-inline int32_t AbsHeight(int32_t height) {
-  return height >= 0 ? height : (height == INT32_MIN ? INT32_MAX : -height);
-}
+inline int32_t AbsHeight(int32_t height) { return height >= 0 ? height : (height == INT32_MIN ? INT32_MAX : -height); }
 
 // Bytes of one row: ((width x bits + 31) / 8) rounded down to a multiple of 4.
 uint32_t RowStride(int64_t width, uint32_t bitCount);

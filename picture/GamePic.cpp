@@ -70,8 +70,7 @@ uint32_t CGamePic::GetFrameCount(uint32_t picture) {
 namespace {
 
 bool IsCurrent(const CGamePic& pic, uint32_t picture, int32_t frame) {
-  return pic.currentPicture >= 0 && picture == static_cast<uint32_t>(pic.currentPicture) &&
-         frame == pic.currentFrame;
+  return pic.currentPicture >= 0 && picture == static_cast<uint32_t>(pic.currentPicture) && frame == pic.currentFrame;
 }
 
 }  // namespace
@@ -185,8 +184,8 @@ void CGamePic::Fail(int32_t code, std::string_view what) {
 }
 
 PictureState PictureState::Save(const CGamePic& pic) {
-  return PictureState{*pic.header,         pic.frameRecord,  pic.frameCount, pic.currentPicture,
-                      pic.currentFrame,    pic.currentEntry, pic.errorCode};
+  return PictureState{*pic.header,      pic.frameRecord,  pic.frameCount, pic.currentPicture,
+                      pic.currentFrame, pic.currentEntry, pic.errorCode};
 }
 
 void PictureState::Restore(CGamePic& pic) const {

@@ -201,8 +201,8 @@ bool CGamePic::CheckImport(const FrameHeader& image, const ImportEntry& entry) {
   GetFrameWidth(picture, entry.frame, width);
   if (RequiresSameSize(picture, entry.frame)) {
     if (h.biWidth != width) {
-      Fail(kPicImportWidth, "the image is " + std::to_string(h.biWidth) + " pixels wide, the frame " +
-                                std::to_string(width));
+      Fail(kPicImportWidth,
+           "the image is " + std::to_string(h.biWidth) + " pixels wide, the frame " + std::to_string(width));
       return false;
     }
     int32_t height = 0;
@@ -240,8 +240,8 @@ bool CGamePic::WriteImport(const uint8_t* pixels, const FrameHeader& image, cons
   // biSizeImage); the frame's stored data must not need more than that.
   const uint64_t available = ImportsRawFile(entry) ? image.bmiHeader.biSizeImage : ImageSize(image);
   if (size > available) {
-    Fail(kPicImportWidth, "the image holds " + std::to_string(available) + " bytes, the frame needs " +
-                              std::to_string(size));
+    Fail(kPicImportWidth,
+         "the image holds " + std::to_string(available) + " bytes, the frame needs " + std::to_string(size));
     return false;
   }
   if (offset > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) ||
@@ -280,8 +280,8 @@ bool CGamePic::AddImport(const char* imagePath, int32_t picture, int32_t frame) 
   uint32_t count = 1;
   DecodedPixels pixels;
   FailureDetail detail;
-  const int result = CallDecoder(decoder, formatId, *file, 0, static_cast<uint32_t>(length), pixels, image, 0,
-                                 &count, &record, detail);
+  const int result = CallDecoder(decoder, formatId, *file, 0, static_cast<uint32_t>(length), pixels, image, 0, &count,
+                                 &record, detail);
   file.reset();
   if (result == 0 || count == 0 || !IsValidHeader(image)) {
     errorCode = kPicImportReadFailed;
@@ -329,8 +329,7 @@ void CGamePic::RemoveImport(int32_t picture, int32_t frame) {
   if (it != pendingImports.end()) pendingImports.erase(it);
 }
 
-bool CGamePic::LoadImportImage(const ImportEntry& entry, PixelBuffer& pixels, FrameHeader& image,
-                               bool alwaysDecode) {
+bool CGamePic::LoadImportImage(const ImportEntry& entry, PixelBuffer& pixels, FrameHeader& image, bool alwaysDecode) {
   pixels.reset();
   const int32_t formatId = FormatIdFromExtension(entry.path);
   const DecoderFn decoder = FindDecoder(formatId);
@@ -368,8 +367,8 @@ bool CGamePic::LoadImportImage(const ImportEntry& entry, PixelBuffer& pixels, Fr
   // their count, in biSizeImage. The entry's room was reserved for the
   // length the file had when it was imported.
   if (entry.fileSize != 0 && length != entry.fileSize) {
-    Fail(kPicImportReadFailed, "the image file " + entry.path + " is " + std::to_string(length) +
-                                   " bytes long now, " + std::to_string(entry.fileSize) + " when it was imported");
+    Fail(kPicImportReadFailed, "the image file " + entry.path + " is " + std::to_string(length) + " bytes long now, " +
+                                   std::to_string(entry.fileSize) + " when it was imported");
     return false;
   }
   pixels = AllocatePixels(length);
@@ -429,10 +428,10 @@ bool CGamePic::SaveImportsThroughWorkingCopy() {
     const bool committed = CommitImports();
     if (!committed || copy.relayout() != RelayoutOutcome::Done) {
       if (errorCode == kPicOk || copy.relayout() == RelayoutOutcome::NoDirectoryWriter) {
-        FailWithLastFailure(copy.relayout() == RelayoutOutcome::NoDirectoryWriter ? kPicImportNotSupported
-                                                                                   : kPicUnknownError,
-                            committed ? "the package was not laid out anew for the imported frames"
-                                      : "the package could not be laid out anew for the imported frames");
+        FailWithLastFailure(
+            copy.relayout() == RelayoutOutcome::NoDirectoryWriter ? kPicImportNotSupported : kPicUnknownError,
+            committed ? "the package was not laid out anew for the imported frames"
+                      : "the package could not be laid out anew for the imported frames");
       } else if (errorDetail.empty()) {
         errorDetail = LastFailure();
       }
@@ -467,8 +466,7 @@ bool CGamePic::ImportFileUnchanged(const ImportEntry& entry) {
   }
   if (entry.fileSize != 0 && *size != entry.fileSize) {
     Fail(kPicImportReadFailed, "the image file " + entry.path + " changed since it was imported (" +
-                                   std::to_string(entry.fileSize) + " bytes then, " + std::to_string(*size) +
-                                   " now)");
+                                   std::to_string(entry.fileSize) + " bytes then, " + std::to_string(*size) + " now)");
     return false;
   }
   if (entry.fileTime && platform::FileModifiedTime(*resolved) != entry.fileTime) {

@@ -93,11 +93,18 @@ bool IsValidHeader(const FrameHeader& header) {
   if (h.biSize != 40 || h.biPlanes != 1) return false;
   const uint32_t c = h.biCompression;
   switch (h.biBitCount) {
-    case 1: case 4: case 8: case 16: case 24: case 32: break;
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+      break;
     case 0:
       if (c != BI_JPEG && c != BI_PNG) return false;
       break;
-    default: return false;
+    default:
+      return false;
   }
   if (c != BI_RGB && h.biSizeImage == 0) return false;
   if (c == BI_BITFIELDS && h.biBitCount != 16 && h.biBitCount != 32) return false;

@@ -21,15 +21,16 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/ByteReader.h"
 #include "picture/FrameRecord.h"
 
 namespace zentrova {
 
 class CImage_Odin_SHP {
  public:
-  static constexpr uint32_t kMagic = 0x53484C54;  // "TLHS" read little-endian
-  static constexpr uint32_t kHeaderSize = 36;     // body kind 0
-  static constexpr uint32_t kLongHeaderSize = 80;  // body kinds 0x200, 0x300, 0x301
+  static constexpr uint32_t kMagic = 0x53484C54;           // "TLHS" read little-endian
+  static constexpr uint32_t kHeaderSize = 36;              // body kind 0
+  static constexpr uint32_t kLongHeaderSize = 80;          // body kinds 0x200, 0x300, 0x301
   static constexpr uint32_t kCompressedMark = 0x80000000;  // word A of an LZW body
 
   static constexpr uint32_t kOffsetWordA = 4;
@@ -50,8 +51,7 @@ class CImage_Odin_SHP {
 
     uint32_t Word(uint32_t offset) const {
       if (offset > kLongHeaderSize - 4) return 0;
-      return uint32_t(header[offset]) | uint32_t(header[offset + 1]) << 8 | uint32_t(header[offset + 2]) << 16 |
-             uint32_t(header[offset + 3]) << 24;
+      return LoadU32le(header, offset);
     }
 
     std::array<uint8_t, kLongHeaderSize> header{};

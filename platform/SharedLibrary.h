@@ -20,7 +20,9 @@ class SharedLibrary {
   // Address of an export, or null.
   void* Symbol(const char* name) const;
   template <typename Fn>
-  Fn Bind(const char* name) const { return reinterpret_cast<Fn>(Symbol(name)); }
+  Fn Bind(const char* name) const {
+    return reinterpret_cast<Fn>(Symbol(name));
+  }
 
   // File name of a shared library for this platform: "QEB" -> "libQEB.so".
   static std::string PlatformFileName(const std::string& baseName);

@@ -33,11 +33,11 @@ constexpr std::array<CodecRow, kCodecTableRows> kRows{{
     {3, "GIF", DecodeGif, nullptr},
     {4, "JPEG", DecodeJpeg, EncodeJpeg},
     {5, "PNG", DecodePng, EncodePng},
-    {6, "MNG", DecodeMngUnsupported, nullptr},  // MNG (always fails)
+    {6, "MNG", DecodeMngUnsupported, nullptr},    // MNG (always fails)
     {7, "TIFF", DecodeTiffUnsupported, nullptr},  // TIFF (always fails)
-    {8, "PPM", DecodePpm, nullptr},  // PPM (binary P6)
+    {8, "PPM", DecodePpm, nullptr},               // PPM (binary P6)
     {9, "DDS", DecodeDds, nullptr},
-    {10, "DIB", DecodeDib, nullptr},  // bitmap without file header
+    {10, "DIB", DecodeDib, nullptr},                  // bitmap without file header
     {11, "MKF sprite", DecodeMkfRleSprite, nullptr},  // RLE sprite of the DOS game's MKF archives
     {12, nullptr, nullptr, nullptr},
     {13, nullptr, nullptr, nullptr},

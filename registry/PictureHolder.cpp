@@ -9,8 +9,8 @@
 #include <re2/re2.h>
 
 #include "core/Diagnostics.h"
-#include "package/ArchiveFileSystem.h"
 #include "file/FileSystem.h"
+#include "package/ArchiveFileSystem.h"
 #include "package/PackageFilePic.h"
 #include "package/PackageFilePicSpe.h"
 #include "package/zip/ZipFile.h"
@@ -29,9 +29,7 @@ constexpr int32_t kFullFontType = 317;
 constexpr uint32_t kSixPictures = 6;
 constexpr uint32_t kFullFontPictures = 65535;
 
-bool StartsNoCase(std::string_view name, std::string_view prefix) {
-  return platform::StartsWithNoCase(name, prefix);
-}
+bool StartsNoCase(std::string_view name, std::string_view prefix) { return platform::StartsWithNoCase(name, prefix); }
 
 // Every occurrence of `from` in `text` replaced by `to`.
 std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
@@ -191,7 +189,8 @@ SpecialRule FindSpecialRule(int32_t typeId, std::string_view name) {
         return Zip("RB2\\" + std::string(name), "CPic_BMP_KOEIClip_RB2");
       }
       if (StartsNoCase(name, "MainCG")) return Zip("RB2\\MainCG.rb2", "CRawPic16");
-      if (StartsNoCase(name, "wmark") || StartsNoCase(name, "winst")) return Zip("RB2\\" + std::string(name), "CLSPic16");
+      if (StartsNoCase(name, "wmark") || StartsNoCase(name, "winst"))
+        return Zip("RB2\\" + std::string(name), "CLSPic16");
       return Zip("RB2\\" + std::string(name), "CLSPicRaw16_RB2");
     case 192:
       if (StartsNoCase(name, "largemap")) return Zip("CK4\\LargeMap.ck4", "CPic_BMP_KOEIClip_LargeMap");
@@ -675,10 +674,10 @@ PixelBuffer CPictureHolder::LoadFrame(uint32_t picture, int32_t frame, FrameHead
   if (!source) return nullptr;
   PixelBuffer pixels;
   try {
-    const auto pending = std::find_if(source->pendingImports.begin(), source->pendingImports.end(),
-                                      [&](const ImportEntry& entry) {
-                                        return entry.picture == static_cast<int32_t>(picture) && entry.frame == frame;
-                                      });
+    const auto pending =
+        std::find_if(source->pendingImports.begin(), source->pendingImports.end(), [&](const ImportEntry& entry) {
+          return entry.picture == static_cast<int32_t>(picture) && entry.frame == frame;
+        });
     if (pending != source->pendingImports.end()) {
       source->BeginPicture(picture, frame, 0);
       const ImportEntry entry = *pending;
@@ -729,8 +728,6 @@ CFileBase* CPictureHolder::GetPackageReader() {
   return reader;
 }
 
-bool CPictureHolder::PackageAcceptsReplacements() {
-  return GetPackageReader() != nullptr && source->SupportsImport();
-}
+bool CPictureHolder::PackageAcceptsReplacements() { return GetPackageReader() != nullptr && source->SupportsImport(); }
 
 }  // namespace zentrova

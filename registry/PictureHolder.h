@@ -36,7 +36,7 @@ struct SpecialRule {
   bool applies = false;       // the type has a rule
   bool opensNothing = false;  // the rule says nothing opens for this name
   SupportOrigin origin = SupportOrigin::None;
-  std::string supportName;       // archive entry ('\' separators) or disk file name
+  std::string supportName;          // archive entry ('\' separators) or disk file name
   const char* className = nullptr;  // class chosen by the rule, or null: the creator table's
   bool san9KindTest = false;        // type 160: class chosen from the file's first bytes
 };
@@ -142,8 +142,7 @@ class CPictureHolder {
   // shown instead of the stored frame. frameCount receives the picture's
   // frame count in every case; name the picture's name (or the imported
   // image's path).
-  PixelBuffer LoadFrame(uint32_t picture, int32_t frame, FrameHeader& header, uint32_t& frameCount,
-                        std::string& name);
+  PixelBuffer LoadFrame(uint32_t picture, int32_t frame, FrameHeader& header, uint32_t& frameCount, std::string& name);
   // First picture from `start` whose name (frame 0) matches the text as
   // PictureNameMatcher compares; -1 when none. An invalid regular
   // expression finds nothing and records why (LastFailure, format "find").

@@ -15,7 +15,7 @@ constexpr unsigned kLeafBase = kNodes;         // child value of a leaf: 641 + s
 constexpr unsigned kSentinel = kNodes;         // count[641], never exceeded
 constexpr unsigned kRescaleAt = 0x8000;
 constexpr unsigned kFirstLengthSymbol = 256;
-constexpr unsigned kLengthBias = 253;          // length = symbol - 253 (3 to 67)
+constexpr unsigned kLengthBias = 253;  // length = symbol - 253 (3 to 67)
 constexpr uint32_t kEndPosition = 4095;
 
 // The tree: counts (with the sentinel), first children, parents (entries

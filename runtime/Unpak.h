@@ -35,11 +35,11 @@ namespace zentrova::qeb {
 inline constexpr size_t kUnpakSizeField = 4;
 
 enum class UnpakStatus {
-  kOk,               // the end marker was reached
-  kTruncated,        // the stream ended before the end marker
-  kOutputFull,       // the stream asked for more output than the destination holds
-  kBadDistance,      // a match reached before the start of the output
-  kBadArguments,     // null pointers, or a block shorter than its size field
+  kOk,            // the end marker was reached
+  kTruncated,     // the stream ended before the end marker
+  kOutputFull,    // the stream asked for more output than the destination holds
+  kBadDistance,   // a match reached before the start of the output
+  kBadArguments,  // null pointers, or a block shorter than its size field
 };
 
 struct UnpakResult {

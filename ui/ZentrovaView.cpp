@@ -14,9 +14,8 @@ namespace zentrova::ui {
 namespace {
 
 // Zoom steps of "放大" and "缩小" (and Ctrl with the mouse wheel).
-constexpr std::array kZoomSteps{1.0 / 16, 1.0 / 12, 1.0 / 8, 1.0 / 6, 1.0 / 4, 1.0 / 3, 1.0 / 2, 2.0 / 3, 1.0,
-                                1.5,      2.0,      3.0,     4.0,     6.0,     8.0,     12.0,    16.0,    24.0,
-                                32.0};
+constexpr std::array kZoomSteps{1.0 / 16, 1.0 / 12, 1.0 / 8, 1.0 / 6, 1.0 / 4, 1.0 / 3, 1.0 / 2, 2.0 / 3, 1.0, 1.5,
+                                2.0,      3.0,      4.0,     6.0,     8.0,     12.0,    16.0,    24.0,    32.0};
 
 constexpr int kCheckerSquare = 8;
 
@@ -121,8 +120,7 @@ QSize CZentrovaView::ContentSize() const {
 
 QRect CZentrovaView::FrameRect() const {
   const QSize content = ContentSize();
-  const QRect placed(-horizontalScrollBar()->value(), -verticalScrollBar()->value(), content.width(),
-                     content.height());
+  const QRect placed(-horizontalScrollBar()->value(), -verticalScrollBar()->value(), content.width(), content.height());
   return placed.intersected(viewport()->rect());
 }
 

@@ -5,9 +5,9 @@
 #include <numbers>
 #include <string_view>
 
+#include "formats/mkf/MkfTestSupport.h"
 #include "support/Drawing.h"
 #include "support/Palette8.h"
-#include "formats/mkf/MkfTestSupport.h"
 #include "support/SampleData.h"
 
 namespace zentrova::demo {
@@ -27,8 +27,7 @@ constexpr double kPi = std::numbers::pi;
 // ---------------------------------------------------------------- helpers
 
 mkftest::IndexImage ToIndexImage(const IndexCanvas& canvas) {
-  return mkftest::IndexImage{static_cast<uint32_t>(canvas.width), static_cast<uint32_t>(canvas.height),
-                             canvas.pixels};
+  return mkftest::IndexImage{static_cast<uint32_t>(canvas.width), static_cast<uint32_t>(canvas.height), canvas.pixels};
 }
 
 Bytes ToScreenBytes(const IndexCanvas& canvas) {
@@ -70,7 +69,8 @@ void OutlinedText(IndexCanvas& canvas, std::string_view text, int x, int y, int 
     }
   }
   const double height = 7.0 * scale;
-  DrawText(text, x, y, scale, PaintWith(canvas, [=](int, int py) { return Shade(ramp, 0.95 - 0.6 * (py - y) / height); }));
+  DrawText(text, x, y, scale,
+           PaintWith(canvas, [=](int, int py) { return Shade(ramp, 0.95 - 0.6 * (py - y) / height); }));
 }
 
 void VerticalGradient(IndexCanvas& canvas, int ramp, double top, double bottom, int fromY, int toY) {
@@ -167,7 +167,8 @@ IndexCanvas TreeTile(int leaves, bool pine) {
   IndexCanvas tile = EmptyTile();
   FillRect(15, 10, 2, 5, Paint(tile, Shade(kEarth, 0.2)));
   if (pine) {
-    FillPolygon({{16, 0}, {23, 11}, {9, 11}}, PaintWith(tile, [=](int x, int) { return Shade(leaves, x < 16 ? 0.45 : 0.25); }));
+    FillPolygon({{16, 0}, {23, 11}, {9, 11}},
+                PaintWith(tile, [=](int x, int) { return Shade(leaves, x < 16 ? 0.45 : 0.25); }));
     FillPolygon({{16, 0}, {19, 5}, {13, 5}}, Paint(tile, Shade(kGrey, 0.95)));
   } else {
     FillCircle(16, 6, 6.5, PaintWith(tile, [=](int x, int y) { return Shade(leaves, 0.7 - 0.05 * (x + y - 22)); }));
@@ -178,7 +179,8 @@ IndexCanvas TreeTile(int leaves, bool pine) {
 
 IndexCanvas RockTile(int ramp, bool snow) {
   IndexCanvas tile = EmptyTile();
-  FillEllipse(16, 9, 8, 5, PaintWith(tile, [=](int x, int y) { return Shade(ramp, 0.75 - 0.04 * (x - 10) - 0.05 * (y - 5)); }));
+  FillEllipse(16, 9, 8, 5,
+              PaintWith(tile, [=](int x, int y) { return Shade(ramp, 0.75 - 0.04 * (x - 10) - 0.05 * (y - 5)); }));
   if (snow) FillEllipse(15, 6, 6, 2, Paint(tile, Shade(kGrey, 1.0)));
   return tile;
 }
@@ -215,7 +217,8 @@ IndexCanvas ReedTile() {
 
 IndexCanvas CrystalTile() {
   IndexCanvas tile = EmptyTile();
-  FillPolygon({{16, 0}, {20, 7}, {16, 14}, {12, 7}}, PaintWith(tile, [](int x, int) { return Shade(kWater, x < 16 ? 0.95 : 0.75); }));
+  FillPolygon({{16, 0}, {20, 7}, {16, 14}, {12, 7}},
+              PaintWith(tile, [](int x, int) { return Shade(kWater, x < 16 ? 0.95 : 0.75); }));
   FillPolygon({{23, 5}, {25, 9}, {23, 13}, {21, 9}}, Paint(tile, Shade(kWater, 0.85)));
   return tile;
 }
@@ -371,8 +374,8 @@ IndexCanvas SlimeFrame(int frame) {
   const double cy = 38 - ry - hop;
   FillEllipse(22, 38.5, 10 - hop * 0.5, 1.5, Paint(sprite, Shade(kGrey, 0.2)));  // shadow
   FillEllipse(22, cy, rx, ry, PaintWith(sprite, [=](int x, int y) {
-    return Shade(kGreen, 0.85 - 0.35 * (y - (cy - ry)) / (2 * ry) - 0.01 * (x - 22));
-  }));
+                return Shade(kGreen, 0.85 - 0.35 * (y - (cy - ry)) / (2 * ry) - 0.01 * (x - 22));
+              }));
   FillEllipse(17, cy - ry * 0.55, 3, 2, Paint(sprite, Shade(kGreen, 1.0)));  // shine
   for (int side : {-1, 1}) {
     FillEllipse(22 + side * 5, cy - 1, 2.5, 3, Paint(sprite, kWhite));
@@ -385,8 +388,8 @@ IndexCanvas FlameFrame(int frame) {
   IndexCanvas sprite(32, 48, -1);
   for (int y = 0; y < 48; ++y) {
     for (int x = 0; x < 32; ++x) {
-      const double rise = (47 - y) / 47.0;                      // 0 bottom, 1 top
-      const double width = 14 * (1.0 - rise * 0.85);             // tapering
+      const double rise = (47 - y) / 47.0;            // 0 bottom, 1 top
+      const double width = 14 * (1.0 - rise * 0.85);  // tapering
       const double across = std::abs(x + 0.5 - 16) / std::max(width, 1.0);
       const double flicker = FractalNoise(x / 5.0, y / 6.0 + frame * 0.9, 3, 77);
       const double heat = (1.0 - across) * (1.1 - rise) + 0.45 * (flicker - 0.5);
@@ -420,9 +423,8 @@ Bytes AnimatedSet(int count, MakeFrame make) {
 IndexCanvas Gem() {
   IndexCanvas s(32, 32, -1);
   FillPolygon({{8, 4}, {24, 4}, {30, 12}, {16, 30}, {2, 12}}, Paint(s, Shade(kViolet, 0.15)));
-  FillPolygon({{9, 6}, {23, 6}, {28, 12}, {16, 27}, {4, 12}}, PaintWith(s, [](int x, int y) {
-    return Shade(kViolet, 0.9 - 0.02 * y - (x > 16 ? 0.2 : 0.0));
-  }));
+  FillPolygon({{9, 6}, {23, 6}, {28, 12}, {16, 27}, {4, 12}},
+              PaintWith(s, [](int x, int y) { return Shade(kViolet, 0.9 - 0.02 * y - (x > 16 ? 0.2 : 0.0)); }));
   FillPolygon({{10, 7}, {15, 7}, {12, 11}}, Paint(s, kWhite));
   return s;
 }
@@ -438,12 +440,12 @@ IndexCanvas Coin() {
 
 IndexCanvas Potion() {
   IndexCanvas s(28, 36, -1);
-  FillRect(11, 2, 6, 4, Paint(s, Shade(kEarth, 0.4)));                  // cork
-  FillRect(10, 6, 8, 8, Paint(s, Shade(kGrey, 0.8)));                   // neck
-  FillCircle(14, 23, 11.5, Paint(s, Shade(kGrey, 0.85)));                // glass
-  FillCircle(14, 24, 10, PaintWith(s, [](int x, int y) {                 // liquid
-    return y < 20 ? Shade(kGrey, 0.95) : Shade(kFire, 0.35 + 0.02 * (x - y + 20));
-  }));
+  FillRect(11, 2, 6, 4, Paint(s, Shade(kEarth, 0.4)));     // cork
+  FillRect(10, 6, 8, 8, Paint(s, Shade(kGrey, 0.8)));      // neck
+  FillCircle(14, 23, 11.5, Paint(s, Shade(kGrey, 0.85)));  // glass
+  FillCircle(14, 24, 10, PaintWith(s, [](int x, int y) {   // liquid
+               return y < 20 ? Shade(kGrey, 0.95) : Shade(kFire, 0.35 + 0.02 * (x - y + 20));
+             }));
   FillEllipse(9, 20, 2, 4, Paint(s, kWhite));
   return s;
 }
@@ -460,7 +462,8 @@ IndexCanvas Heart() {
 
 IndexCanvas Sword() {
   IndexCanvas s(20, 44, -1);
-  FillPolygon({{10, 0}, {13, 4}, {13, 28}, {7, 28}, {7, 4}}, PaintWith(s, [](int x, int) { return Shade(kGrey, x < 10 ? 0.95 : 0.6); }));
+  FillPolygon({{10, 0}, {13, 4}, {13, 28}, {7, 28}, {7, 4}},
+              PaintWith(s, [](int x, int) { return Shade(kGrey, x < 10 ? 0.95 : 0.6); }));
   FillRect(2, 28, 16, 3, Paint(s, Shade(kGold, 0.6)));
   FillRect(8, 31, 4, 9, Paint(s, Shade(kEarth, 0.3)));
   FillCircle(10, 41, 2.5, Paint(s, Shade(kGold, 0.8)));
@@ -470,9 +473,8 @@ IndexCanvas Sword() {
 IndexCanvas Shield() {
   IndexCanvas s(32, 36, -1);
   FillPolygon({{2, 2}, {30, 2}, {30, 16}, {16, 34}, {2, 16}}, Paint(s, Shade(kGold, 0.5)));
-  FillPolygon({{5, 5}, {27, 5}, {27, 16}, {16, 30}, {5, 16}}, PaintWith(s, [](int x, int y) {
-    return Shade(kWater, 0.75 - 0.015 * (x + y));
-  }));
+  FillPolygon({{5, 5}, {27, 5}, {27, 16}, {16, 30}, {5, 16}},
+              PaintWith(s, [](int x, int y) { return Shade(kWater, 0.75 - 0.015 * (x + y)); }));
   FillRect(14, 6, 4, 22, Paint(s, Shade(kGold, 0.8)));
   FillRect(7, 13, 18, 4, Paint(s, Shade(kGold, 0.8)));
   return s;
@@ -511,7 +513,8 @@ void Hills(IndexCanvas& canvas, int ramp, double base, double amplitude, double 
   for (int x = 0; x < canvas.width; ++x) {
     const int top = static_cast<int>(base - amplitude * FractalNoise(x / scale, 0.5, 4, seed));
     for (int y = std::max(top, 0); y < canvas.height; ++y) {
-      canvas.Set(x, y, Shade(ramp, light - 0.25 * (y - top) / 60.0 + 0.08 * (ValueNoise(x / 3.0, y / 3.0, seed) - 0.5)));
+      canvas.Set(x, y,
+                 Shade(ramp, light - 0.25 * (y - top) / 60.0 + 0.08 * (ValueNoise(x / 3.0, y / 3.0, seed) - 0.5)));
     }
   }
 }
@@ -519,7 +522,8 @@ void Hills(IndexCanvas& canvas, int ramp, double base, double amplitude, double 
 IndexCanvas TitleScreen() {
   IndexCanvas c(kScreenWidth, kScreenHeight, 0);
   for (int y = 0; y < 200; ++y) {
-    for (int x = 0; x < 320; ++x) c.Set(x, y, y < 100 ? Shade(kViolet, 0.05 + y / 220.0) : Shade(kSky, (y - 100) / 160.0));
+    for (int x = 0; x < 320; ++x)
+      c.Set(x, y, y < 100 ? Shade(kViolet, 0.05 + y / 220.0) : Shade(kSky, (y - 100) / 160.0));
   }
   Stars(c, 160, 110, 5);
   FillCircle(255, 48, 22, PaintWith(c, [](int x, int y) { return Shade(kGold, 1.0 - (x - 233 + y - 26) / 100.0); }));
@@ -563,20 +567,21 @@ IndexCanvas CheckerScreen() {
   }
   FillEllipse(160, 165, 38, 8, Paint(c, Shade(kViolet, 0.05)));  // shadow
   FillCircle(160, 120, 40, PaintWith(c, [](int x, int y) {
-    const double d = std::hypot(x - 145.0, y - 105.0) / 60.0;
-    return Shade(kWater, 1.0 - d);
-  }));
+               const double d = std::hypot(x - 145.0, y - 105.0) / 60.0;
+               return Shade(kWater, 1.0 - d);
+             }));
   return c;
 }
 
 IndexCanvas SunsetScreen() {
   IndexCanvas c(kScreenWidth, kScreenHeight, 0);
   for (int y = 0; y < 120; ++y) {
-    for (int x = 0; x < 320; ++x) c.Set(x, y, y < 50 ? Shade(kViolet, 0.2 + y / 100.0) : Shade(kFire, 0.3 + (y - 50) / 110.0));
+    for (int x = 0; x < 320; ++x)
+      c.Set(x, y, y < 50 ? Shade(kViolet, 0.2 + y / 100.0) : Shade(kFire, 0.3 + (y - 50) / 110.0));
   }
   FillCircle(160, 118, 45, PaintWith(c, [](int, int y) {
-    return (y > 80 && y % 9 < 2) ? Shade(kFire, 0.7) : Shade(kFire, 1.0 - (118 - y) / 200.0);
-  }));
+               return (y > 80 && y % 9 < 2) ? Shade(kFire, 0.7) : Shade(kFire, 1.0 - (118 - y) / 200.0);
+             }));
   for (int y = 120; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) {
       const double streak = std::abs(x - 160) < 60 - (y - 120) / 3 && (y + x / 8) % 5 == 0 ? 1.0 : 0.0;
@@ -589,7 +594,8 @@ IndexCanvas SunsetScreen() {
 IndexCanvas CityScreen() {
   IndexCanvas c(kScreenWidth, kScreenHeight, 0);
   for (int y = 0; y < 200; ++y) {
-    for (int x = 0; x < 320; ++x) c.Set(x, y, y < 90 ? Shade(kViolet, 0.15 + y / 150.0) : Shade(kFire, 0.4 + (y - 90) / 200.0));
+    for (int x = 0; x < 320; ++x)
+      c.Set(x, y, y < 90 ? Shade(kViolet, 0.15 + y / 150.0) : Shade(kFire, 0.4 + (y - 90) / 200.0));
   }
   FillCircle(250, 40, 14, Paint(c, Shade(kGrey, 0.95)));
   FillCircle(256, 36, 12, Paint(c, Shade(kViolet, 0.3)));  // crescent
@@ -621,9 +627,9 @@ Bytes BouncingBall(int frame) {
   const double y = 160 - 16 - bounce * 70;
   FillEllipse(x, 168, 14 - bounce * 5, 3, Paint(c, Shade(kGreen, 0.15)));
   FillCircle(x, y, 15, PaintWith(c, [=](int px, int py) {
-    const double d = std::hypot(px - (x - 5), py - (y - 5)) / 26.0;
-    return Shade(kFire, 0.95 - d);
-  }));
+               const double d = std::hypot(px - (x - 5), py - (y - 5)) / 26.0;
+               return Shade(kFire, 0.95 - d);
+             }));
   return ToScreenBytes(c);
 }
 
@@ -649,7 +655,8 @@ Bytes Banner(int frame) {
   const int width = TextWidth(text, 3) + 3;
   const int shift = (frame * 24) % width;
   for (int copy = 0; copy < 3; ++copy) {
-    DrawText(text, copy * width - shift, 90, 3, PaintWith(c, [](int, int y) { return Shade(kGold, 1.0 - (y - 90) / 30.0); }));
+    DrawText(text, copy * width - shift, 90, 3,
+             PaintWith(c, [](int, int y) { return Shade(kGold, 1.0 - (y - 90) / 30.0); }));
   }
   return ToScreenBytes(c);
 }
@@ -673,7 +680,8 @@ Bytes NightSky(int frame) {
   }
   FillCircle(250, 45, 20, PaintWith(c, [](int x, int y) { return Shade(kGold, 1.0 - (x + y - 275) / 140.0); }));
   const double sx = 40 + frame * 26.0, sy = 20 + frame * 9.0;
-  for (int k = 0; k < 12; ++k) FillCircle(sx - 2.2 * k, sy - 0.8 * k, 1.6 - k * 0.1, Paint(c, Shade(kGrey, 1.0 - k * 0.05)));
+  for (int k = 0; k < 12; ++k)
+    FillCircle(sx - 2.2 * k, sy - 0.8 * k, 1.6 - k * 0.1, Paint(c, Shade(kGrey, 1.0 - k * 0.05)));
   Hills(c, kGreen, 185, 35, 60, 91, 0.35);
   return ToScreenBytes(c);
 }
@@ -697,19 +705,19 @@ std::map<std::string, std::vector<uint8_t>> BuildDosGameFiles() {
   const std::vector<IndexCanvas> winter = WinterTiles();
   files["GOP.MKF"] = mkftest::BuildMkf({TileSet(meadow), TileSet(winter)});
   // Map k is drawn with tile set k.
-  files["MAP.MKF"] = mkftest::BuildMkf({mkftest::Pack(IslandMap(3, 0.55, 0.45), Packing::kDos),
-                                        mkftest::Pack(IslandMap(4, 0.42, 0.58), Packing::kYj1)});
+  files["MAP.MKF"] = mkftest::BuildMkf(
+      {mkftest::Pack(IslandMap(3, 0.55, 0.45), Packing::kDos), mkftest::Pack(IslandMap(4, 0.42, 0.58), Packing::kYj1)});
 
-  const std::vector<Bytes> spriteSets = {
-      AnimatedSet(8, StarFrame), AnimatedSet(8, SlimeFrame), AnimatedSet(8, FlameFrame),
-      AnimatedSet(8, [](int f) { return LetterFrame("ZENTROVA"[f]); })};
+  const std::vector<Bytes> spriteSets = {AnimatedSet(8, StarFrame), AnimatedSet(8, SlimeFrame),
+                                         AnimatedSet(8, FlameFrame),
+                                         AnimatedSet(8, [](int f) { return LetterFrame("ZENTROVA"[f]); })};
   std::vector<Bytes> packedSets;
   for (size_t i = 0; i < spriteSets.size(); ++i) packedSets.push_back(mkftest::Pack(spriteSets[i], Alternate(i)));
   files["F.MKF"] = mkftest::BuildMkf(packedSets);
 
-  files["BALL.MKF"] = mkftest::BuildMkf({SingleSprite(Gem()), SingleSprite(Coin()), SingleSprite(Potion()),
-                                         SingleSprite(Heart()), SingleSprite(Sword()), SingleSprite(Shield()),
-                                         SingleSprite(Key()), SingleSprite(Mushroom())});
+  files["BALL.MKF"] =
+      mkftest::BuildMkf({SingleSprite(Gem()), SingleSprite(Coin()), SingleSprite(Potion()), SingleSprite(Heart()),
+                         SingleSprite(Sword()), SingleSprite(Shield()), SingleSprite(Key()), SingleSprite(Mushroom())});
 
   const std::vector<IndexCanvas> screens = {TitleScreen(), MountainScreen(), CheckerScreen(), SunsetScreen(),
                                             CityScreen()};
@@ -720,10 +728,9 @@ std::map<std::string, std::vector<uint8_t>> BuildDosGameFiles() {
   }
   files["FBP.MKF"] = mkftest::BuildMkf(packedScreens);
 
-  files["RNG.MKF"] = mkftest::BuildMkf({Animation(12, Packing::kDos, BouncingBall),
-                                        Animation(10, Packing::kYj1, Ripples),
-                                        Animation(16, Packing::kDos, Banner),
-                                        Animation(10, Packing::kYj1, NightSky)});
+  files["RNG.MKF"] =
+      mkftest::BuildMkf({Animation(12, Packing::kDos, BouncingBall), Animation(10, Packing::kYj1, Ripples),
+                         Animation(16, Packing::kDos, Banner), Animation(10, Packing::kYj1, NightSky)});
   return files;
 }
 

@@ -7,8 +7,8 @@
 
 #include "support/Drawing.h"
 #include "support/Palette8.h"
-#include "support/StandardImageWriters.h"
 #include "support/SampleData.h"
+#include "support/StandardImageWriters.h"
 #include "support/ZipWriter.h"
 
 namespace zentrova::demo {
@@ -54,10 +54,13 @@ RgbaCanvas SunsetValley() {
   RgbaCanvas c(480, 300, Rgba{});
   for (int y = 0; y < 300; ++y) {
     const double t = y / 200.0;
-    const Rgba sky = t < 0.5 ? Mix({48, 30, 100}, {220, 90, 110}, t * 2) : Mix({220, 90, 110}, {255, 190, 90}, t * 2 - 1);
+    const Rgba sky =
+        t < 0.5 ? Mix({48, 30, 100}, {220, 90, 110}, t * 2) : Mix({220, 90, 110}, {255, 190, 90}, t * 2 - 1);
     for (int x = 0; x < 480; ++x) c.At(x, y) = sky;
   }
-  FillCircle(330, 170, 46, BlendWith(c, [](int, int y) { return Mix({255, 250, 200}, {255, 170, 60}, (y - 124) / 92.0); }));
+  FillCircle(330, 170, 46, BlendWith(c, [](int, int y) {
+               return Mix({255, 250, 200}, {255, 170, 60}, (y - 124) / 92.0);
+             }));
   FillCircle(330, 170, 70, Blend(c, Rgba{255, 220, 150, 50}));
   Ridge(c, 190, 90, 90, 3, {110, 70, 130}, {60, 40, 90});
   Ridge(c, 220, 60, 60, 4, {70, 50, 90}, {30, 25, 60});
@@ -94,11 +97,11 @@ RgbaCanvas GlassOrbs() {
                       {60, 190, 35, {170, 80, 230, 170}},  {300, 50, 30, {60, 220, 230, 170}}};
   for (const Orb& orb : orbs) {
     FillCircle(orb.x, orb.y, orb.r, BlendWith(c, [&](int x, int y) {
-      const double d = std::hypot(x - orb.x, y - orb.y) / orb.r;
-      Rgba colour = orb.colour;
-      colour.a = static_cast<uint8_t>(std::clamp(orb.colour.a * (0.55 + 0.6 * d * d), 0.0, 255.0));
-      return colour;
-    }));
+                 const double d = std::hypot(x - orb.x, y - orb.y) / orb.r;
+                 Rgba colour = orb.colour;
+                 colour.a = static_cast<uint8_t>(std::clamp(orb.colour.a * (0.55 + 0.6 * d * d), 0.0, 255.0));
+                 return colour;
+               }));
     FillCircle(orb.x - orb.r * 0.35, orb.y - orb.r * 0.4, orb.r * 0.22, Blend(c, Rgba{255, 255, 255, 140}));
   }
   RgbaText(c, "ALPHA", 250, 210, 3, {255, 255, 255, 230}, {0, 0, 0, 120});
@@ -154,7 +157,9 @@ IndexCanvas Mosaic() {
 RgbaCanvas Badge() {
   RgbaCanvas c(200, 200, Rgba{0, 0, 0, 0});
   FillCircle(100, 100, 96, Blend(c, Rgba{0, 0, 0, 90}));  // soft shadow
-  FillCircle(98, 96, 92, BlendWith(c, [](int x, int y) { return Mix({255, 230, 120}, {190, 120, 20}, (x + y - 10) / 360.0); }));
+  FillCircle(98, 96, 92, BlendWith(c, [](int x, int y) {
+               return Mix({255, 230, 120}, {190, 120, 20}, (x + y - 10) / 360.0);
+             }));
   FillCircle(98, 96, 76, BlendWith(c, [](int, int y) { return Mix({40, 90, 190}, {20, 30, 90}, (y - 20) / 152.0); }));
   std::vector<std::pair<double, double>> star;
   for (int k = 0; k < 10; ++k) {

@@ -300,8 +300,7 @@ inline void RunDecoder(benchmark::State& state, const std::vector<uint8_t>& orig
 
 // Registers decode benchmarks given as name and function, each run for at
 // least a second.
-inline void RegisterDecoders(
-    std::initializer_list<std::pair<const char*, void (*)(benchmark::State&)>> benchmarks) {
+inline void RegisterDecoders(std::initializer_list<std::pair<const char*, void (*)(benchmark::State&)>> benchmarks) {
   for (const auto& [name, function] : benchmarks) {
     benchmark::RegisterBenchmark(name, function)->Unit(benchmark::kMillisecond)->MinTime(1.0);
   }

@@ -23,8 +23,8 @@ int Fail(uint64_t offset, std::string_view what) {
 
 }  // namespace
 
-int DecodeMkfRleSprite(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixels& pixels,
-                       FrameHeader& header, int32_t frame, uint32_t* frameCount, FrameRecord* record) {
+int DecodeMkfRleSprite(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixels& pixels, FrameHeader& header,
+                       int32_t frame, uint32_t* frameCount, FrameRecord* record) {
   if (frameCount != nullptr) *frameCount = 1;
   if (frame != 0) return Fail(0, "a sprite has one frame");
   if (size < kMkfSpriteHeaderBytes) return Fail(0, "shorter than the sprite header");
@@ -40,8 +40,8 @@ int DecodeMkfRleSprite(CAbstractFile& source, uint64_t start, uint32_t size, Dec
   // The palette comes in through the header (or the record); keep it before
   // the header is reset for the 32-bit frame.
   RGBQUAD palette[256];
-  const RGBQUAD* from = record != nullptr && record->externalPalette != nullptr ? record->externalPalette
-                                                                               : header.bmiColors;
+  const RGBQUAD* from =
+      record != nullptr && record->externalPalette != nullptr ? record->externalPalette : header.bmiColors;
   std::memcpy(palette, from, sizeof palette);
 
   const uint32_t width = LoadU16le(bytes, 0);

@@ -52,7 +52,7 @@ uint64_t WalkMkfRuns(std::span<const uint8_t> runs, uint64_t pixelCount, Opaque&
   return pixel < pixelCount ? pixel : pixelCount;
 }
 
-int DecodeMkfRleSprite(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixels& pixels,
-                       FrameHeader& header, int32_t frame, uint32_t* frameCount, FrameRecord* record);
+int DecodeMkfRleSprite(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixels& pixels, FrameHeader& header,
+                       int32_t frame, uint32_t* frameCount, FrameRecord* record);
 
 }  // namespace zentrova

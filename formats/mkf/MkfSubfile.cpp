@@ -69,8 +69,8 @@ bool UnpackMkfSubfile(std::span<const uint8_t> data, std::unique_ptr<uint8_t[]>&
   const std::optional<int32_t> written = QebUnpak(data, std::span<uint8_t>(buffer.get(), size));
   if (!written) return Fail(0, "the runtime library cannot be used: " + QebRuntimeError());
   if (*written < 0 || static_cast<uint32_t>(*written) != size) {
-    return Fail(0, "stream decoded to " + (*written < 0 ? std::string("nothing") : std::to_string(*written)) +
-                       " of " + std::to_string(size) + " bytes");
+    return Fail(0, "stream decoded to " + (*written < 0 ? std::string("nothing") : std::to_string(*written)) + " of " +
+                       std::to_string(size) + " bytes");
   }
   out = std::move(buffer);
   outSize = size;

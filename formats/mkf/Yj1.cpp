@@ -199,8 +199,8 @@ bool ReadTree(std::span<const uint8_t> stream, uint8_t nodeCount, LiteralTree& t
       tree.child[i][b] = LoadU8(stream, children + 2 * i + b);
       tree.isNode[i][b] = ((word >> shift) & 1u) != 0;
       if (tree.isNode[i][b] && tree.child[i][b] >= nodeCount) {
-        return Fail(kYj1HeaderBytes + 2 * i + b, "tree child names node " + std::to_string(tree.child[i][b]) +
-                                                     " of " + std::to_string(nodeCount));
+        return Fail(kYj1HeaderBytes + 2 * i + b,
+                    "tree child names node " + std::to_string(tree.child[i][b]) + " of " + std::to_string(nodeCount));
       }
     }
   }
@@ -262,8 +262,8 @@ bool Decompress(std::span<const uint8_t> source, std::span<uint8_t> destination)
     output += length;
   }
   if (output != header.unpackedSize) {
-    return Fail(position, "blocks add up to " + std::to_string(output) + " of " +
-                              std::to_string(header.unpackedSize) + " bytes");
+    return Fail(position,
+                "blocks add up to " + std::to_string(output) + " of " + std::to_string(header.unpackedSize) + " bytes");
   }
   return true;
 }

@@ -80,12 +80,18 @@ uint32_t CZipFileBase::ClassifySignature(uint32_t value) {
   uint32_t low = value & 0xFFFF;
   if (low != 0x4B50 && low != 0x0503) return kZipOtherSignature;
   switch (value >> 16) {
-    case 0x0605: return kZipEndRecord;
-    case 0x0403: return kZipLocalHeader;
-    case 0x0201: return kZipCentralHeader;
-    case 0x0606: return kZip64EndRecord;
-    case 0x0706: return kZip64Locator;
-    default: return kZipOtherSignature;
+    case 0x0605:
+      return kZipEndRecord;
+    case 0x0403:
+      return kZipLocalHeader;
+    case 0x0201:
+      return kZipCentralHeader;
+    case 0x0606:
+      return kZip64EndRecord;
+    case 0x0706:
+      return kZip64Locator;
+    default:
+      return kZipOtherSignature;
   }
 }
 
@@ -97,24 +103,45 @@ bool CZipFileBase::UsesPkwareCipher(uint16_t flags) { return (flags & kFlagEncip
 
 std::string CZipFileBase::MethodName(uint16_t method) {
   switch (method) {
-    case 0: return "stored";
-    case 1: return "shrink";
-    case 2: case 3: case 4: case 5: return "reduce";
-    case 6: return "implode";
-    case 8: return "deflate";
-    case 9: return "deflate64";
-    case 10: return "DCL implode";
-    case 12: return "bzip2";
-    case 14: return "LZMA";
-    case 18: return "IBM TERSE";
-    case 19: return "IBM LZ77";
-    case 93: return "Zstandard";
-    case 95: return "xz";
-    case 96: return "JPEG";
-    case 97: return "WavPack";
-    case 98: return "PPMd";
-    case 99: return "AES encryption";
-    default: return "method " + std::to_string(method);
+    case 0:
+      return "stored";
+    case 1:
+      return "shrink";
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+      return "reduce";
+    case 6:
+      return "implode";
+    case 8:
+      return "deflate";
+    case 9:
+      return "deflate64";
+    case 10:
+      return "DCL implode";
+    case 12:
+      return "bzip2";
+    case 14:
+      return "LZMA";
+    case 18:
+      return "IBM TERSE";
+    case 19:
+      return "IBM LZ77";
+    case 93:
+      return "Zstandard";
+    case 95:
+      return "xz";
+    case 96:
+      return "JPEG";
+    case 97:
+      return "WavPack";
+    case 98:
+      return "PPMd";
+    case 99:
+      return "AES encryption";
+    default:
+      return "method " + std::to_string(method);
   }
 }
 
@@ -254,8 +281,8 @@ bool CZipFileBase::ParseDirectory(const DirectoryLayout& layout) {
         std::replace(block.name.begin(), block.name.end(), '\0', '_');
       }
     }
-    block.directory = (externalAttributes & kAttributeDirectory) != 0 ||
-                      (!block.name.empty() && block.name.back() == '/');
+    block.directory =
+        (externalAttributes & kAttributeDirectory) != 0 || (!block.name.empty() && block.name.back() == '/');
     block.checkByte = (block.flags & kFlagDataDescriptor) != 0 ? static_cast<uint8_t>(time >> 8)
                                                                : static_cast<uint8_t>(block.crc >> 24);
 
@@ -281,7 +308,7 @@ bool CZipFileBase::ParseDirectory(const DirectoryLayout& layout) {
       block.route = ZipRoute::Deflated;
     } else if (pkware) {
       block.route = block.unpackedSize == block.storedSize - kPkwareHeaderSize ? ZipRoute::EncipheredStored
-                                                                              : ZipRoute::Inconsistent;
+                                                                               : ZipRoute::Inconsistent;
     } else {
       block.route = block.unpackedSize == block.storedSize ? ZipRoute::Stored : ZipRoute::Inconsistent;
     }
@@ -423,8 +450,8 @@ bool CZipFileBase::CheckDecodable(uint32_t index, bool report) {
   return true;
 }
 
-uint32_t CZipFileBase::ExtractEntry(CAbstractFile& output, uint32_t storedSize, uint32_t unpackedSize,
-                                    uint32_t index, uint32_t cipherMode) {
+uint32_t CZipFileBase::ExtractEntry(CAbstractFile& output, uint32_t storedSize, uint32_t unpackedSize, uint32_t index,
+                                    uint32_t cipherMode) {
   if (!CheckDecodable(index, true)) return 0;
   return CFileBase::ExtractEntry(output, storedSize, unpackedSize, index, cipherMode);
 }
@@ -480,8 +507,7 @@ bool CZipFileBase::DecipherPiece(uint32_t index, uint64_t position, uint8_t* buf
   return true;
 }
 
-ExtractResult CZipFileBase::ExtractEntryStreamed(uint32_t index, CAbstractFile& output,
-                                                 const ExtractLimits& limits) {
+ExtractResult CZipFileBase::ExtractEntryStreamed(uint32_t index, CAbstractFile& output, const ExtractLimits& limits) {
   ExtractResult result;
   if (file == nullptr || index >= blocks.size()) return result;
   if (blocks[index].nameUnusable) {
@@ -694,9 +720,8 @@ bool CZipFile::ReadDirectory() {
       // At its recorded offset, or (data in front of the archive moved it)
       // right before the locator.
       bool have = false;
-      const uint64_t candidates[2] = {recordOffset, locatorPosition >= kZip64EndRecordSize
-                                                         ? locatorPosition - kZip64EndRecordSize
-                                                         : UINT64_MAX};
+      const uint64_t candidates[2] = {
+          recordOffset, locatorPosition >= kZip64EndRecordSize ? locatorPosition - kZip64EndRecordSize : UINT64_MAX};
       for (uint64_t candidate : candidates) {
         if (have || !limits::RangeFits(candidate, kZip64EndRecordSize, locatorPosition)) continue;
         std::unique_ptr<uint8_t[]> bytes = ReadAt(candidate, kZip64EndRecordSize);

@@ -111,7 +111,7 @@ struct CFileBaseBlock_Zip {
   uint32_t crc = 0;
   uint16_t flags = 0;
   uint16_t method = 0;
-  uint8_t checkByte = 0;      // what the last byte of the encryption header deciphers to
+  uint8_t checkByte = 0;  // what the last byte of the encryption header deciphers to
   ZipRoute route = ZipRoute::Stored;
   bool directory = false;
   bool nameUnusable = false;  // the entry is excluded for its name
@@ -214,11 +214,11 @@ class CZipFileBase : public CFileExtend<std::vector<CFileBaseBlock_Zip>> {
   virtual bool DecipherPiece(uint32_t index, uint64_t position, uint8_t* buffer, uint32_t length);
 
   struct DirectoryLayout {
-    uint64_t position = 0;       // file position of directory[0] (for details)
-    uint64_t entryCount = 0;     // as the end record gives it
-    bool exactCount = false;     // a ZIP64 count: no 16-bit wrap
-    uint64_t offsetBias = 0;     // added to every local header offset
-    uint64_t dataLimit = 0;      // every entry's data end at or before this
+    uint64_t position = 0;    // file position of directory[0] (for details)
+    uint64_t entryCount = 0;  // as the end record gives it
+    bool exactCount = false;  // a ZIP64 count: no 16-bit wrap
+    uint64_t offsetBias = 0;  // added to every local header offset
+    uint64_t dataLimit = 0;   // every entry's data end at or before this
   };
   // Parses the records in `directory` (directorySize bytes). Fails (with a
   // detail) when a record does not fit, has the wrong signature, or

@@ -64,9 +64,7 @@ bool CFarCryFile_PAK::DecipherPiece(uint32_t index, uint64_t position, uint8_t* 
 
 bool COtherFile_GE_IPF::LoadKeys() { return LoadFixedKey(kKeyIpfPassword, kIpfPasswordSize, password_); }
 
-void COtherFile_GE_IPF::DecodeName(uint8_t* name, uint32_t length) {
-  PkwareDecipher(password_).Decipher(name, length);
-}
+void COtherFile_GE_IPF::DecodeName(uint8_t* name, uint32_t length) { PkwareDecipher(password_).Decipher(name, length); }
 
 bool COtherFile_GE_IPF::GetPassword(uint32_t, std::span<const uint8_t>& password) {
   password = password_;

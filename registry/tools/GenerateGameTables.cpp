@@ -36,7 +36,7 @@
 
 namespace {
 
-constexpr uint32_t kTypeIdCount = 320;  // type ids are 0..319
+constexpr uint32_t kTypeIdCount = 320;                         // type ids are 0..319
 constexpr std::string_view kMenuSeparator = " \xE2\x80\xBA ";  // " › "
 
 struct InputError {
@@ -135,7 +135,8 @@ Source ReadSource(const std::string& path) {
         const size_t end = text.find_first_of(" \t", i);
         token.text = text.substr(i, end == std::string::npos ? std::string::npos : end - i);
         i = end == std::string::npos ? text.size() : end;
-        if (token.text.find('"') != std::string::npos) source.Fail(number, "stray double quote in '" + token.text + "'");
+        if (token.text.find('"') != std::string::npos)
+          source.Fail(number, "stray double quote in '" + token.text + "'");
         if (!IsCleanUtf8(token.text)) source.Fail(number, "field is not clean UTF-8");
       }
       line.tokens.push_back(std::move(token));
@@ -180,7 +181,8 @@ uint32_t ExpectTypeId(const Source& source, const Line& line, size_t index) {
   std::optional<uint32_t> id = ParseNumber(token, UINT32_MAX);
   if (!id) source.Fail(line.number, "type id '" + token.text + "' is not a decimal number");
   if (*id >= kTypeIdCount) {
-    source.Fail(line.number, "type id " + token.text + " is out of range (0.." + std::to_string(kTypeIdCount - 1) + ")");
+    source.Fail(line.number,
+                "type id " + token.text + " is out of range (0.." + std::to_string(kTypeIdCount - 1) + ")");
   }
   return *id;
 }
@@ -249,18 +251,22 @@ std::vector<GameData> ParseGames(const Source& source) {
       game.line = line.number;
       const Token& idToken = Expect(source, line, 1, false, "command id");
       std::optional<uint32_t> id = ParseNumber(idToken, UINT32_MAX);
-      if (!id || *id == 0) source.Fail(line.number, "command id '" + idToken.text + "' is not a number from 1 to 4294967295");
+      if (!id || *id == 0)
+        source.Fail(line.number, "command id '" + idToken.text + "' is not a number from 1 to 4294967295");
       game.commandId = *id;
       game.iniKey = Expect(source, line, 2, false, "INI key").text;
-      if (!IsIdentifier(game.iniKey)) source.Fail(line.number, "INI key '" + game.iniKey + "' is not a plain identifier");
+      if (!IsIdentifier(game.iniKey))
+        source.Fail(line.number, "INI key '" + game.iniKey + "' is not a plain identifier");
       game.title = Expect(source, line, 3, true, "title").text;
       if (game.title.empty()) source.Fail(line.number, "empty title");
       game.menuPath = menu;
       if (auto [it, added] = idLines.emplace(game.commandId, line.number); !added) {
-        source.Fail(line.number, "duplicate command id " + idToken.text + " (first on line " + std::to_string(it->second) + ")");
+        source.Fail(line.number,
+                    "duplicate command id " + idToken.text + " (first on line " + std::to_string(it->second) + ")");
       }
       if (auto [it, added] = keyLines.emplace(game.iniKey, line.number); !added) {
-        source.Fail(line.number, "duplicate INI key " + game.iniKey + " (first on line " + std::to_string(it->second) + ")");
+        source.Fail(line.number,
+                    "duplicate INI key " + game.iniKey + " (first on line " + std::to_string(it->second) + ")");
       }
       games.push_back(std::move(game));
     } else if (keyword == "scan") {
@@ -339,7 +345,8 @@ std::vector<ScanTypeData> ParseScanTypes(const Source& source) {
     // takes the first); the table keeps such a row only as an exact copy.
     if (auto it = firstRow.find(row.typeId); it != firstRow.end()) {
       if (!(rows[it->second] == row)) {
-        source.Fail(line.number, "type id " + std::to_string(row.typeId) + " repeats with different masks (first on line " +
+        source.Fail(line.number, "type id " + std::to_string(row.typeId) +
+                                     " repeats with different masks (first on line " +
                                      std::to_string(rows[it->second].line) + ")");
       }
     } else {
@@ -367,8 +374,8 @@ std::string Literal(std::string_view text) {
     } else if (byte >= 0x20 && byte < 0x7F) {
       out += c;
     } else {
-      const char digits[] = {'\\', static_cast<char>('0' + ((byte >> 6) & 7)), static_cast<char>('0' + ((byte >> 3) & 7)),
-                             static_cast<char>('0' + (byte & 7))};
+      const char digits[] = {'\\', static_cast<char>('0' + ((byte >> 6) & 7)),
+                             static_cast<char>('0' + ((byte >> 3) & 7)), static_cast<char>('0' + (byte & 7))};
       out.append(digits, sizeof digits);
     }
   }

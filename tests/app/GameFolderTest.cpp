@@ -117,10 +117,9 @@ void GameFolderTest::SelectingFilesOpensThemAndShowsFrameLine() {
   QVERIFY(frame_->frameShown());
   QVERIFY(frame_->windowTitle().startsWith("Zentrova:"));
   QVERIFY(frame_->windowTitle().endsWith("1/1"));
-  QVERIFY2(QRegularExpression("^16 \\* 8 \\* 24 BPP, loaded in \\d+\\.\\d{3}s$")
-               .match(frame_->StatusPaneText(2))
-               .hasMatch(),
-           qPrintable(frame_->StatusPaneText(2)));
+  QVERIFY2(
+      QRegularExpression("^16 \\* 8 \\* 24 BPP, loaded in \\d+\\.\\d{3}s$").match(frame_->StatusPaneText(2)).hasMatch(),
+      qPrintable(frame_->StatusPaneText(2)));
   QVERIFY(frame_->IsCommandEnabled(cmd::kExportFrame));
   QVERIFY(!frame_->IsCommandEnabled(cmd::kNextFrame));
 

@@ -70,7 +70,7 @@ void ImportExportTest::ImportRestoreSave() {
   prompts_.files = {FileChoice{image, 2}};
   QVERIFY(frame_->ExecuteCommand(cmd::kImport));
   QVERIFY(prompts_.messages.empty());
-  QCOMPARE(prompts_.preselectedFilters.back(), 1);  // import type 0 + 1
+  QCOMPARE(prompts_.preselectedFilters.back(), 1);          // import type 0 + 1
   QCOMPARE(prompts_.fileFilters.back().size(), size_t{4});  // no SHP filter
   QCOMPARE(frame_->settings().values.importType, 1);        // the chosen filter is kept
   QVERIFY(source->HasPendingImport(0, 0));
@@ -188,8 +188,7 @@ void ImportExportTest::ExportPictureWritesNumberedFrames() {
   prompts_.folders = {dir_->Path("frames")};
   const QString title = frame_->windowTitle();
   QVERIFY(frame_->ExecuteCommand(cmd::kExportPicture));
-  QCOMPARE(QDir(dir_->Path("frames")).entryList(QDir::Files, QDir::Name),
-           QStringList({"0.bmp", "1.bmp", "2.bmp"}));
+  QCOMPARE(QDir(dir_->Path("frames")).entryList(QDir::Files, QDir::Name), QStringList({"0.bmp", "1.bmp", "2.bmp"}));
   QCOMPARE(frame_->windowTitle(), title);
   // A picture of one frame is exported as the current frame.
   InstallFakeSource(*frame_, {{"still", 1}});
@@ -217,12 +216,17 @@ void ImportExportTest::AdvancedExportChecksThenRuns_data() {
   QTest::addColumn<uint>("pictureDigits");
   QTest::addColumn<QString>("message");
   QTest::addColumn<QStringList>("files");
-  QTest::newRow("empty rule") << "ALL" << "" << 1u << "命名规则不能为空" << QStringList();
-  QTest::newRow("digits 0") << "ALL" << "x" << 0u << "无效的序号最小长度" << QStringList();
-  QTest::newRow("digits 11") << "ALL" << "x" << 11u << "无效的序号最小长度" << QStringList();
-  QTest::newRow("range and padding") << "2-3" << "p{$PICID}_{$FRAMEID}" << 2u << ""
+  QTest::newRow("empty rule") << "ALL"
+                              << "" << 1u << "命名规则不能为空" << QStringList();
+  QTest::newRow("digits 0") << "ALL"
+                            << "x" << 0u << "无效的序号最小长度" << QStringList();
+  QTest::newRow("digits 11") << "ALL"
+                             << "x" << 11u << "无效的序号最小长度" << QStringList();
+  QTest::newRow("range and padding") << "2-3"
+                                     << "p{$PICID}_{$FRAMEID}" << 2u << ""
                                      << QStringList({"p02_1.bmp", "p02_2.bmp", "p03_1.bmp"});
-  QTest::newRow("bad range exports nothing") << "3-2" << "{$PICID}" << 1u << "" << QStringList();
+  QTest::newRow("bad range exports nothing") << "3-2"
+                                             << "{$PICID}" << 1u << "" << QStringList();
 }
 
 void ImportExportTest::AdvancedExportChecksThenRuns() {

@@ -2,8 +2,8 @@
 // their unsigned steps, the enabling of frame commands, the title formats,
 // and go-to by number, on a picture source whose pictures the test chooses.
 #include <QAction>
-#include <QToolButton>
 #include <QMenu>
+#include <QToolButton>
 #include <QtTest>
 
 #include "app/CommandIds.h"
@@ -78,7 +78,7 @@ void NavigationTest::PictureStepsOutOfRangeAreIgnored() {
 void NavigationTest::FrameCommandsNeedTwoFrames() {
   InstallFakeSource(*frame_, {{"one", 1}, {"three", 3}});
   using namespace cmd;
-  const int frameCommands[] = {kFirstFrame, kLastFrame,    kNextFrame,     kPrevFrame,    kNext10Frames,
+  const int frameCommands[] = {kFirstFrame,   kLastFrame,     kNextFrame,     kPrevFrame, kNext10Frames,
                                kPrev10Frames, kNext100Frames, kPrev100Frames, kGotoFrame};
   for (int id : frameCommands) {
     QVERIFY2(!frame_->IsCommandEnabled(id), qPrintable(QString::number(id)));
@@ -97,9 +97,9 @@ void NavigationTest::FrameStepsOnThreeFrames() {
     int command;
     uint32_t expected;
   };
-  const Step steps[] = {{kPrevFrame, 0},   {kLastFrame, 2},    {kNextFrame, 2},     {kFirstFrame, 0},
-                        {kNextFrame, 1},   {kNext10Frames, 1}, {kPrev10Frames, 1},  {kNext100Frames, 1},
-                        {kPrev100Frames, 1}, {kNextFrame, 2},  {kPrevFrame, 1}};
+  const Step steps[] = {{kPrevFrame, 0},     {kLastFrame, 2},    {kNextFrame, 2},    {kFirstFrame, 0},
+                        {kNextFrame, 1},     {kNext10Frames, 1}, {kPrev10Frames, 1}, {kNext100Frames, 1},
+                        {kPrev100Frames, 1}, {kNextFrame, 2},    {kPrevFrame, 1}};
   for (const Step& step : steps) {
     QVERIFY(frame_->ExecuteCommand(step.command));
     QCOMPARE(frame_->currentFrame(), step.expected);
@@ -119,9 +119,8 @@ void NavigationTest::TitleShowsNameCommaAndNumbers() {
   QVERIFY(frame_->ShowFrame(4, 2));
   QCOMPARE(frame_->windowTitle(), QString("Zentrova:walk,5(3/4)/10"));
   QCOMPARE(frame_->StatusPaneText(1), QString());
-  QVERIFY(QRegularExpression("^8 \\* 4 \\* 24 BPP, loaded in \\d+\\.\\d{3}s$")
-              .match(frame_->StatusPaneText(2))
-              .hasMatch());
+  QVERIFY(
+      QRegularExpression("^8 \\* 4 \\* 24 BPP, loaded in \\d+\\.\\d{3}s$").match(frame_->StatusPaneText(2)).hasMatch());
 
   // A frame that does not decode: the requested numbers in the title (with
   // the picture's frame count, and no name), the source's error in pane 1
@@ -182,10 +181,10 @@ void NavigationTest::SplitButtonsOfferTheirMenus() {
 
 void NavigationTest::NothingOpenDisablesBrowsing() {
   using namespace cmd;
-  for (int id : {kFirstPicture, kLastPicture, kNextPicture, kPrevPicture, kGotoPicture, kNextFrame, kFind, kFindNext,
-                 kImport, kRestoreImport, kSaveImports, kExportFrame, kExportPicture, kExportAll, kExportAdvanced,
-                 kExportMulti, kUnpack, kPackageDialog, kUnpackMulti, kCloseGame, kChangeGameFolder, kJoinImages,
-                 kSplitImage, kPropertyWindow}) {
+  for (int id : {kFirstPicture,  kLastPicture, kNextPicture,      kPrevPicture,   kGotoPicture, kNextFrame,
+                 kFind,          kFindNext,    kImport,           kRestoreImport, kSaveImports, kExportFrame,
+                 kExportPicture, kExportAll,   kExportAdvanced,   kExportMulti,   kUnpack,      kPackageDialog,
+                 kUnpackMulti,   kCloseGame,   kChangeGameFolder, kJoinImages,    kSplitImage,  kPropertyWindow}) {
     QVERIFY2(!frame_->IsCommandEnabled(id), qPrintable(QString::number(id)));
   }
   for (int id : {kExit, kOptions, kShortcutKeys, kAbout, kFormatAllDetect, kFormatAllByExtension, 15228}) {

@@ -35,8 +35,8 @@ namespace {
 // Set in the copy of the program that runs under xvfb-run.
 constexpr char kUnderXvfb[] = "ZENTROVA_SCREENSHOT_UNDER_XVFB";
 
-constexpr uint32_t kDosGame = 2550;        // the DOS game: *.mkf
-constexpr uint32_t kByExtension = 15055;   // standard formats by extension
+constexpr uint32_t kDosGame = 2550;       // the DOS game: *.mkf
+constexpr uint32_t kByExtension = 15055;  // standard formats by extension
 
 QString ProgramFolder() { return QCoreApplication::applicationDirPath(); }
 QString DemoFolder() { return QDir(ProgramFolder()).filePath(QStringLiteral("demo")); }
@@ -88,8 +88,7 @@ void ScreenshotTest::cleanup() {
   scratch_.reset();
 }
 
-std::unique_ptr<app::CMainFrame> ScreenshotTest::OpenDemoFile(uint32_t game, const QString& fileName,
-                                                              bool alphaView) {
+std::unique_ptr<app::CMainFrame> ScreenshotTest::OpenDemoFile(uint32_t game, const QString& fileName, bool alphaView) {
   scratch_ = std::make_unique<ScratchDir>();
   if (alphaView) {
     scratch_->Write(QStringLiteral("Zentrova.ini"), "[ViewOption]\r\nIsShowTransparency=1\r\nIsCheckerboard=1\r\n");
@@ -231,9 +230,7 @@ void ScreenshotTest::packageDialog() {
 // accessibility bridge, the font configuration), which the leak checker
 // would report at exit.
 #if defined(__SANITIZE_ADDRESS__)
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\nleak:libfontconfig.so\n";
-}
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libfontconfig.so\n"; }
 #endif
 
 namespace {

@@ -5,11 +5,11 @@
 #include <QtTest>
 
 #include "app/AppSettings.h"
+#include "app/CommandIds.h"
 #include "app/FrameTexts.h"
 #include "app/ShortcutKeys.h"
 #include "app/TextFormat.h"
 #include "app/ZentrovaApp.h"
-#include "app/CommandIds.h"
 #include "registry/IniFile.h"
 #include "tests/app/support/AppTestSupport.h"
 
@@ -183,16 +183,26 @@ void SettingsTest::LanguagePackFollowsCharSetAndLocale_data() {
   QTest::addColumn<int>("charSet");
   QTest::addColumn<QString>("system");
   QTest::addColumn<QString>("pack");
-  QTest::newRow("CharSet 1 on an English system") << 1 << "en_US" << "Zentrova_zh_TW.qm";
-  QTest::newRow("CharSet 2") << 2 << "zh_CN" << "Zentrova_en.qm";
-  QTest::newRow("CharSet 3") << 3 << "zh_TW" << "Zentrova_en.qm";
-  QTest::newRow("CharSet 0 on a Taiwanese system") << 0 << "zh_TW" << "";
-  QTest::newRow("CharSet 4") << 4 << "zh_CN" << "Zentrova_en.qm";
-  QTest::newRow("system Hong Kong") << -1 << "zh_HK" << "Zentrova_zh_TW.qm";
-  QTest::newRow("system Macao") << -1 << "zh_MO" << "Zentrova_zh_TW.qm";
-  QTest::newRow("system mainland") << -1 << "zh_CN" << "";
-  QTest::newRow("system Singapore") << 7 << "zh_SG" << "";
-  QTest::newRow("system German") << -1 << "de_DE" << "Zentrova_en.qm";
+  QTest::newRow("CharSet 1 on an English system") << 1 << "en_US"
+                                                  << "Zentrova_zh_TW.qm";
+  QTest::newRow("CharSet 2") << 2 << "zh_CN"
+                             << "Zentrova_en.qm";
+  QTest::newRow("CharSet 3") << 3 << "zh_TW"
+                             << "Zentrova_en.qm";
+  QTest::newRow("CharSet 0 on a Taiwanese system") << 0 << "zh_TW"
+                                                   << "";
+  QTest::newRow("CharSet 4") << 4 << "zh_CN"
+                             << "Zentrova_en.qm";
+  QTest::newRow("system Hong Kong") << -1 << "zh_HK"
+                                    << "Zentrova_zh_TW.qm";
+  QTest::newRow("system Macao") << -1 << "zh_MO"
+                                << "Zentrova_zh_TW.qm";
+  QTest::newRow("system mainland") << -1 << "zh_CN"
+                                   << "";
+  QTest::newRow("system Singapore") << 7 << "zh_SG"
+                                    << "";
+  QTest::newRow("system German") << -1 << "de_DE"
+                                 << "Zentrova_en.qm";
 }
 
 void SettingsTest::LanguagePackFollowsCharSetAndLocale() {

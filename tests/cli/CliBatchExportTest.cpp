@@ -42,8 +42,9 @@ TEST_F(CliBatchExportTest, RangeRuleAndDigitsNameTheFiles) {
     std::vector<std::string> files;  // sorted
   };
   const std::vector<Case> cases = {
-      {{}, {"1-1.png", "10-1.png", "11-1.png", "12-1.png", "2-1.png", "3-1.png", "4-1.png", "5-1.png", "6-1.png",
-            "7-1.png", "8-1.png", "9-1.png"}},
+      {{},
+       {"1-1.png", "10-1.png", "11-1.png", "12-1.png", "2-1.png", "3-1.png", "4-1.png", "5-1.png", "6-1.png", "7-1.png",
+        "8-1.png", "9-1.png"}},
       {{"--range", "2-3,12"}, {"12-1.png", "2-1.png", "3-1.png"}},
       {{"--range", "1-1,,5"}, {"1-1.png", "5-1.png"}},
       {{"--range", "3", "--digits", "3,2"}, {"003-01.png"}},
@@ -95,7 +96,7 @@ TEST_F(CliBatchExportTest, RefusedRangesRulesAndDigitsAreUsageErrors) {
       {{"--range", "all"}, "invalid range"},
       {{"--range", "All"}, "invalid range"},
       {{"--range", "13"}, "the file has 12 pictures"},  // beyond the last picture
-      {{"--range", "1-10,13"}, "invalid range"},       // one bad part fails the whole text
+      {{"--range", "1-10,13"}, "invalid range"},        // one bad part fails the whole text
       {{"--rule", ""}, "the naming rule must not be empty"},
       {{"--rule", "", "--digits", "0,0"}, "the naming rule must not be empty"},  // the rule is checked first
       {{"--digits", "0,1"}, "invalid minimum digit counts"},

@@ -61,8 +61,8 @@ TEST(CliExtract, WritesEveryEntryWithItsFolders) {
 
 TEST(CliExtract, EntryListChoosesEntriesByNumber) {
   ScratchFolder scratch;
-  const std::string zip =
-      scratch.WriteFile("pack.zip", ZipOf({{"1.txt", "1"}, {"2.txt", "2"}, {"3.txt", "3"}, {"4.txt", "4"}, {"5.txt", "5"}}));
+  const std::string zip = scratch.WriteFile(
+      "pack.zip", ZipOf({{"1.txt", "1"}, {"2.txt", "2"}, {"3.txt", "3"}, {"4.txt", "4"}, {"5.txt", "5"}}));
   struct Case {
     const char* list;
     std::vector<std::string> files;
@@ -186,7 +186,8 @@ import sys, zipfile
 with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
     for i in range(3000):
         z.writestr("d%02d/f%04d.txt" % (i % 30, i), b"" if i % 50 == 7 else (b"line %d\n" % i) * (i % 40 + 1))
-)", zip});
+)",
+                                                                      zip});
   ASSERT_TRUE(made && made->exitCode == 0) << (made ? made->err : "python3 did not start");
   const std::string out = scratch.Path("out");
   platform::ProcessResult r = RunCli({"extract", zip, "--out", out});
@@ -323,7 +324,9 @@ TEST(CliExtract, StaleTemporariesOfAKilledRunAreRemovedAndToldUnderVerbose) {
   const std::string staleName = ".zentrova-tmp-" + std::to_string(child) + "-abcd1234-a.txt";
   const std::string stale = scratch.WriteFile("out/" + staleName, "half");
   const std::time_t old = std::time(nullptr) - 600;
-  struct utimbuf times {old, old};
+  struct utimbuf times {
+    old, old
+  };
   ASSERT_EQ(::utime(stale.c_str(), &times), 0);
   platform::ProcessResult r = RunCli({"--verbose", "extract", zip, "--out", scratch.Path("out")});
   ASSERT_EQ(r.exitCode, 0) << r.err;

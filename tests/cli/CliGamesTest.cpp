@@ -74,7 +74,8 @@ TEST(CliGames, JsonListsGamesWithTheirScanRows) {
     EXPECT_FALSE(game["scanRows"].empty());
   }
 
-  const auto san9 = std::find_if(doc.begin(), doc.end(), [](const nlohmann::json& g) { return g["commandId"] == 3519; });
+  const auto san9 =
+      std::find_if(doc.begin(), doc.end(), [](const nlohmann::json& g) { return g["commandId"] == 3519; });
   ASSERT_NE(san9, doc.end());
   EXPECT_EQ((*san9)["iniKey"], "PATH_SAN9");
   EXPECT_EQ((*san9)["menu"], nlohmann::json::array({"日韩", "KOEI", "三国志系列"}));
@@ -87,7 +88,8 @@ TEST(CliGames, JsonListsGamesWithTheirScanRows) {
                                      {"filter", nullptr}}));
   EXPECT_EQ(rows[2]["subFolder"], ".\\Koei\\San9PK Tc\\Edit\\");
 
-  const auto mk1 = std::find_if(doc.begin(), doc.end(), [](const nlohmann::json& g) { return g["commandId"] == 15174; });
+  const auto mk1 =
+      std::find_if(doc.begin(), doc.end(), [](const nlohmann::json& g) { return g["commandId"] == 15174; });
   ASSERT_NE(mk1, doc.end());
   EXPECT_EQ((*mk1)["menu"].size(), 3u);
   EXPECT_EQ((*mk1)["scanRows"][0]["recursive"], true);

@@ -240,8 +240,8 @@ TEST(CliPictureExport, EachFormatAndPictureSelection) {
     const char* format;
     const char* expected;
   };
-  for (const Case& c : {Case{"bmp", "2-1.bmp"}, Case{"jpg", "2-1.jpg"}, Case{"shp", "2-1.shp"},
-                        Case{"mng", "2-1.png"}}) {
+  for (const Case& c :
+       {Case{"bmp", "2-1.bmp"}, Case{"jpg", "2-1.jpg"}, Case{"shp", "2-1.shp"}, Case{"mng", "2-1.png"}}) {
     SCOPED_TRACE(c.format);
     const std::string out = scratch.Path(std::string("out-") + c.format);
     platform::ProcessResult r =

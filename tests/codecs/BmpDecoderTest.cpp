@@ -7,8 +7,8 @@
 
 #include <array>
 #include <cstdint>
-#include <ostream>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -59,8 +59,8 @@ uint32_t MasksAfterHeader(const BmpImage& image) {
 
 std::vector<uint8_t> BuildBmp(const BmpImage& image, bool withFileHeader = true) {
   const uint32_t entry = image.headerSize == 12 ? 3 : 4;
-  const uint32_t pixelOffset = 14 + image.headerSize + MasksAfterHeader(image) +
-                               entry * static_cast<uint32_t>(image.palette.size());
+  const uint32_t pixelOffset =
+      14 + image.headerSize + MasksAfterHeader(image) + entry * static_cast<uint32_t>(image.palette.size());
   std::vector<uint8_t> out(pixelOffset + image.data.size());
   uint8_t* p = out.data();
   StoreU16le(p, image.signature);
@@ -274,24 +274,72 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"Pillow8BitGrey", Tool::Pillow, "L", {}, "", 10, 6, 8, Compare::Rgb, 8},
         FixtureCase{"Pillow24Bit", Tool::Pillow, "RGB", {}, "", 13, 7, 24, Compare::Rgb, 8},
         FixtureCase{"Pillow32Bit", Tool::Pillow, "RGBA", {}, "", 9, 5, 32, Compare::Rgb, 8},
-        FixtureCase{"Magick4Bit", Tool::Magick, "RGB", {"-colors", "12", "-type", "Palette"}, "BMP3:", 11, 6, 4,
-                    Compare::Rgb, 8},
-        FixtureCase{"MagickRle8", Tool::Magick, "P", {"-type", "Palette", "-compress", "RLE"}, "BMP3:", 23, 9, 8,
-                    Compare::Rgb, 8},
-        FixtureCase{"MagickV5Header24Bit", Tool::Magick, "RGB", {"-define", "bmp:format=bmp4"}, "", 11, 6, 24,
-                    Compare::Rgb, 8},
-        FixtureCase{"MagickV5Header8Bit", Tool::Magick, "P", {"-type", "Palette", "-define", "bmp:format=bmp4"}, "",
-                    17, 5, 8, Compare::Rgb, 8},
+        FixtureCase{"Magick4Bit",
+                    Tool::Magick,
+                    "RGB",
+                    {"-colors", "12", "-type", "Palette"},
+                    "BMP3:",
+                    11,
+                    6,
+                    4,
+                    Compare::Rgb,
+                    8},
+        FixtureCase{"MagickRle8",
+                    Tool::Magick,
+                    "P",
+                    {"-type", "Palette", "-compress", "RLE"},
+                    "BMP3:",
+                    23,
+                    9,
+                    8,
+                    Compare::Rgb,
+                    8},
+        FixtureCase{
+            "MagickV5Header24Bit", Tool::Magick, "RGB", {"-define", "bmp:format=bmp4"}, "", 11, 6, 24, Compare::Rgb, 8},
+        FixtureCase{"MagickV5Header8Bit",
+                    Tool::Magick,
+                    "P",
+                    {"-type", "Palette", "-define", "bmp:format=bmp4"},
+                    "",
+                    17,
+                    5,
+                    8,
+                    Compare::Rgb,
+                    8},
         FixtureCase{"MagickV5BitFields32BitAlpha", Tool::Magick, "RGBA", {}, "", 9, 5, 32, Compare::Rgba, 8},
-        FixtureCase{"MagickBitFields565", Tool::Magick, "RGB", {"-define", "bmp:subtype=RGB565"}, "", 11, 6, 16,
-                    Compare::Rgb, 5},
-        FixtureCase{"MagickBitFields555", Tool::Magick, "RGB", {"-define", "bmp:subtype=RGB555"}, "", 11, 6, 16,
-                    Compare::Rgb, 5},
+        FixtureCase{"MagickBitFields565",
+                    Tool::Magick,
+                    "RGB",
+                    {"-define", "bmp:subtype=RGB565"},
+                    "",
+                    11,
+                    6,
+                    16,
+                    Compare::Rgb,
+                    5},
+        FixtureCase{"MagickBitFields555",
+                    Tool::Magick,
+                    "RGB",
+                    {"-define", "bmp:subtype=RGB555"},
+                    "",
+                    11,
+                    6,
+                    16,
+                    Compare::Rgb,
+                    5},
         FixtureCase{"MagickCoreHeader24Bit", Tool::Magick, "RGB", {}, "BMP2:", 9, 5, 24, Compare::Rgb, 8},
-        FixtureCase{"MagickCoreHeader4Bit", Tool::Magick, "RGB", {"-colors", "12", "-type", "Palette"}, "BMP2:", 9, 5,
-                    4, Compare::Rgb, 8},
-        FixtureCase{"MagickCoreHeader8Bit", Tool::Magick, "P", {"-type", "Palette"}, "BMP2:", 19, 4, 8, Compare::Rgb,
-                    8}),
+        FixtureCase{"MagickCoreHeader4Bit",
+                    Tool::Magick,
+                    "RGB",
+                    {"-colors", "12", "-type", "Palette"},
+                    "BMP2:",
+                    9,
+                    5,
+                    4,
+                    Compare::Rgb,
+                    8},
+        FixtureCase{
+            "MagickCoreHeader8Bit", Tool::Magick, "P", {"-type", "Palette"}, "BMP2:", 19, 4, 8, Compare::Rgb, 8}),
     [](const ::testing::TestParamInfo<FixtureCase>& p) { return std::string(p.param.name); });
 
 // A Pillow file turned top-down (height negated, rows reversed) keeps its
@@ -382,9 +430,7 @@ INSTANTIATE_TEST_SUITE_P(Streams, CodecBmpRunLength,
                                            RunLengthCase{"Rle4EvenLiterals", true, true, Tool::Pillow, 37, 11},
                                            RunLengthCase{"Rle4OddLiterals", true, false, Tool::Magick, 37, 11},
                                            RunLengthCase{"Rle8Wide", false, false, Tool::Magick, 300, 3}),
-                         [](const ::testing::TestParamInfo<RunLengthCase>& p) {
-                           return std::string(p.param.name);
-                         });
+                         [](const ::testing::TestParamInfo<RunLengthCase>& p) { return std::string(p.param.name); });
 
 // Hand-made streams for the escapes and the limits, with the expected
 // frame indices (row 0 = bottom row).
@@ -419,13 +465,15 @@ INSTANTIATE_TEST_SUITE_P(
     Streams, CodecBmpRunLengthEscapes,
     ::testing::Values(
         // Run, end of line, delta (right 1, up 1), run, end of bitmap.
-        EscapeCase{"Rle8DeltaLeavesZeros", false, 4, 3,
+        EscapeCase{"Rle8DeltaLeavesZeros",
+                   false,
+                   4,
+                   3,
                    {3, 5, 0, 0, 0, 2, 1, 1, 2, 7, 0, 1},
                    {{5, 5, 5, 0}, {0, 0, 0, 0}, {0, 7, 7, 0}}},
         // Odd literal count: three bytes and one padding byte.
-        EscapeCase{"Rle8OddLiteralIsPadded", false, 4, 2,
-                   {0, 3, 9, 8, 7, 0, 1, 6, 0, 0, 4, 2},
-                   {{9, 8, 7, 6}, {2, 2, 2, 2}}},
+        EscapeCase{
+            "Rle8OddLiteralIsPadded", false, 4, 2, {0, 3, 9, 8, 7, 0, 1, 6, 0, 0, 4, 2}, {{9, 8, 7, 6}, {2, 2, 2, 2}}},
         // A run longer than the row is cut at the row's end, never wrapped.
         EscapeCase{"Rle8RunPastRowIsCut", false, 3, 2, {200, 4, 0, 0, 1, 1}, {{4, 4, 4}, {1, 0, 0}}},
         // No end of bitmap: the stream just stops, the rest stays 0.
@@ -438,10 +486,14 @@ INSTANTIATE_TEST_SUITE_P(
         // RLE4 runs alternate the two nibbles.
         EscapeCase{"Rle4RunAlternatesNibbles", true, 5, 1, {5, 0x12}, {{1, 2, 1, 2, 1}}},
         // RLE4 literal of 5 nibbles: 3 bytes, padded to 4.
-        EscapeCase{"Rle4OddLiteral", true, 6, 2,
+        EscapeCase{"Rle4OddLiteral",
+                   true,
+                   6,
+                   2,
                    {0, 5, 0x34, 0x56, 0x70, 0, 1, 0xF0, 0, 0, 6, 0xAB},
                    {{3, 4, 5, 6, 7, 15}, {10, 11, 10, 11, 10, 11}}},
-        EscapeCase{"Rle4DeltaAndEndOfBitmap", true, 3, 2, {0, 2, 2, 1, 1, 0x90, 0, 1, 3, 0x11}, {{0, 0, 0}, {0, 0, 9}}}),
+        EscapeCase{
+            "Rle4DeltaAndEndOfBitmap", true, 3, 2, {0, 2, 2, 1, 1, 0x90, 0, 1, 3, 0x11}, {{0, 0, 0}, {0, 0, 9}}}),
     [](const ::testing::TestParamInfo<EscapeCase>& p) { return std::string(p.param.name); });
 
 TEST(CodecBmp, RunLengthFailsTopDownAndWrongDepth) {

@@ -52,8 +52,8 @@ DdsLayout Compressed(const char* fourCc, uint32_t width, uint32_t height) {
   return layout;
 }
 
-DdsLayout Uncompressed(uint32_t bitCount, uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha,
-                     uint32_t width, uint32_t height) {
+DdsLayout Uncompressed(uint32_t bitCount, uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha, uint32_t width,
+                       uint32_t height) {
   DdsLayout layout;
   layout.pixelFlags = 0x40 | (alpha != 0 ? 0x1 : 0);
   layout.fourCc = std::string(4, '\0');
@@ -108,8 +108,7 @@ struct Decoded {
 
 // Decodes `bytes` placed after noise and followed by more noise, handing
 // the decoder only the first `size` bytes of the image data.
-Decoded Decode(const std::vector<uint8_t>& bytes, int32_t frame = 0, bool headerOnly = false,
-               size_t size = SIZE_MAX) {
+Decoded Decode(const std::vector<uint8_t>& bytes, int32_t frame = 0, bool headerOnly = false, size_t size = SIZE_MAX) {
   std::vector<uint8_t> data(9 + bytes.size() + 4096, 0x5A);
   std::copy(bytes.begin(), bytes.end(), data.begin() + 9);
   CReadOnlyMemoryFile file(data.data(), static_cast<uint32_t>(data.size()), false);
@@ -244,7 +243,7 @@ TEST(CodecDdsBlocks, Dxt1PicksFourOrThreeColoursByTheEndpointOrder) {
 }
 
 TEST(CodecDdsBlocks, Dxt3HasExplicitAlphaAndAlwaysFourColours) {
-  uint8_t block[16] = {0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE,  // alpha 0, 1, 2 ... 15
+  uint8_t block[16] = {0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE,   // alpha 0, 1, 2 ... 15
                        0x1F, 0x00, 0x00, 0xF8, 0xFF, 0x00, 0x00, 0x00};  // blue <= red, indices 3,3,3,3
   uint8_t out[64];
   s3tc::DecodeBlock(BlockFormat::Dxt3, block, out);
@@ -299,8 +298,7 @@ TEST_F(CodecDds, ImageMagickDxtFilesDecodeAsPillowReadsThem) {
     const std::string path = scratch_.Path(std::string(compression) + ".dds");
     auto r = platform::RunProcess({"convert", "-size", "20x12", "plasma:fractal", "-seed", "4", "-alpha", "set",
                                    "-channel", "A", "-evaluate", "set", "60%", "+channel", "-define",
-                                   std::string("dds:compression=") + compression, "-define", "dds:mipmaps=0",
-                                   path});
+                                   std::string("dds:compression=") + compression, "-define", "dds:mipmaps=0", path});
     if (!r || r->exitCode != 0) GTEST_SKIP() << "ImageMagick cannot write DDS here";
     paths.push_back(path);
   }
@@ -378,8 +376,8 @@ TEST_F(CodecDds, UncompressedLayoutsKeepTheirDepth) {
       std::vector<DdsLayout> layouts = {withPitch, linear};
       if (pitch == c.rowBytes) layouts.push_back(c.layout);
       for (const DdsLayout& layout : layouts) {
-        const std::string what = std::string(c.name) + " pitch " + std::to_string(pitch) + " flags " +
-                                 std::to_string(layout.flags);
+        const std::string what =
+            std::string(c.name) + " pitch " + std::to_string(pitch) + " flags " + std::to_string(layout.flags);
         const Decoded d = Decode(DdsFile(layout, data));
         ASSERT_EQ(d.result, 1) << what << ": " << d.failure.ToString();
         EXPECT_EQ(d.header.bmiHeader.biBitCount, c.layout.bitCount) << what;
@@ -499,10 +497,27 @@ TEST_F(CodecDds, MalformedFilesFail) {
       {"DXT1 6 pixels wide", dxt1(6, 4), 64},
       {"DXT1 6 pixels high", dxt1(4, 6), 64},
       {"width 0", with(good, [](DdsLayout& s) { s.width = 0; }), 64},
-      {"height 0", with(good, [](DdsLayout& s) { s.height = 0; s.pitchOrLinearSize = 0; }), 64},
+      {"height 0",
+       with(good,
+            [](DdsLayout& s) {
+              s.height = 0;
+              s.pitchOrLinearSize = 0;
+            }),
+       64},
       {"size beyond the frame limit",
-       with(good, [](DdsLayout& s) { s.width = s.height = 65536; s.flags &= ~0x80000u; }), 64},
-      {"width beyond 2^31", with(good, [](DdsLayout& s) { s.width = 0x80000004u; s.flags &= ~0x80000u; }), 64},
+       with(good,
+            [](DdsLayout& s) {
+              s.width = s.height = 65536;
+              s.flags &= ~0x80000u;
+            }),
+       64},
+      {"width beyond 2^31",
+       with(good,
+            [](DdsLayout& s) {
+              s.width = 0x80000004u;
+              s.flags &= ~0x80000u;
+            }),
+       64},
       {"header size 123", with(good, [](DdsLayout& s) { s.headerSize = 123; }), 64},
       {"pixel format size 31", with(good, [](DdsLayout& s) { s.formatSize = 31; }), 64},
       {"flags without the pixel format", with(good, [](DdsLayout& s) { s.flags &= ~0x1000u; }), 64},
@@ -513,13 +528,35 @@ TEST_F(CodecDds, MalformedFilesFail) {
       {"32-bit without an alpha mask", with(rgb, [](DdsLayout& s) { s.alpha = 0; }), 64},
       {"16-bit 4-4-4-4", Uncompressed(16, 0xF00, 0xF0, 0xF, 0xF000, 4, 4), 64},
       {"8-bit", Uncompressed(8, 0xE0, 0x1C, 0x3, 0, 4, 4), 64},
-      {"pitch not the stride", with(rgb, [](DdsLayout& s) { s.flags |= 0x8; s.pitchOrLinearSize = 20; }), 64},
+      {"pitch not the stride",
+       with(rgb,
+            [](DdsLayout& s) {
+              s.flags |= 0x8;
+              s.pitchOrLinearSize = 20;
+            }),
+       64},
       {"24-bit pitch neither the row size nor the stride",
-       with(rgb24, [](DdsLayout& s) { s.flags |= 0x8; s.pitchOrLinearSize = 17; }), 68},
+       with(rgb24,
+            [](DdsLayout& s) {
+              s.flags |= 0x8;
+              s.pitchOrLinearSize = 17;
+            }),
+       68},
       {"24-bit linear size of neither row form",
-       with(rgb24, [](DdsLayout& s) { s.flags |= 0x80000; s.pitchOrLinearSize = 62; }), 68},
+       with(rgb24,
+            [](DdsLayout& s) {
+              s.flags |= 0x80000;
+              s.pitchOrLinearSize = 62;
+            }),
+       68},
       {"24-bit unpadded data short by one byte", rgb24, 59},
-      {"RGB linear size wrong", with(rgb, [](DdsLayout& s) { s.flags |= 0x80000; s.pitchOrLinearSize = 60; }), 64},
+      {"RGB linear size wrong",
+       with(rgb,
+            [](DdsLayout& s) {
+              s.flags |= 0x80000;
+              s.pitchOrLinearSize = 60;
+            }),
+       64},
       {"RGB data short by one byte", rgb, 63},
   };
   for (const Bad& c : cases) {
@@ -539,8 +576,8 @@ TEST_F(CodecDds, TruncatedFilesFail) {
     const size_t dataBytes = layout.pixelFlags & 0x40 ? 45 : layout.pitchOrLinearSize;  // 24-bit: unpadded rows
     const auto dds = DdsFile(layout, RandomBytes(dataBytes, 4));
     ASSERT_EQ(Decode(dds).result, 1);
-    for (size_t cut : {size_t{0}, size_t{3}, size_t{4}, size_t{80}, size_t{127}, size_t{128}, dds.size() / 2 + 64,
-                       dds.size() - 1}) {
+    for (size_t cut :
+         {size_t{0}, size_t{3}, size_t{4}, size_t{80}, size_t{127}, size_t{128}, dds.size() / 2 + 64, dds.size() - 1}) {
       ExpectFails(Decode(dds, 0, false, cut), layout.fourCc + " cut at " + std::to_string(cut));
     }
   }

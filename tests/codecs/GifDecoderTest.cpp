@@ -105,8 +105,7 @@ struct GifImage {
 
 class GifWriter {
  public:
-  GifWriter(uint16_t width, uint16_t height, std::vector<uint8_t> globalTable = {},
-            const char* signature = "GIF89a") {
+  GifWriter(uint16_t width, uint16_t height, std::vector<uint8_t> globalTable = {}, const char* signature = "GIF89a") {
     Append(signature, 6);
     Word(width);
     Word(height);
@@ -164,8 +163,7 @@ class GifWriter {
     const uint32_t starts[] = {0, 4, 2, 1}, steps[] = {8, 8, 4, 2};
     for (int pass = 0; pass < 4; ++pass) {
       for (uint32_t y = starts[pass]; y < image.height; y += steps[pass]) {
-        out.insert(out.end(), image.indices.begin() + y * image.width,
-                   image.indices.begin() + (y + 1) * image.width);
+        out.insert(out.end(), image.indices.begin() + y * image.width, image.indices.begin() + (y + 1) * image.width);
       }
     }
     return out;
@@ -181,7 +179,8 @@ class GifWriter {
     for (size_t at = 0; at < data.size(); at += 255) {
       const size_t n = std::min<size_t>(255, data.size() - at);
       bytes_.push_back(static_cast<uint8_t>(n));
-      bytes_.insert(bytes_.end(), data.begin() + static_cast<ptrdiff_t>(at), data.begin() + static_cast<ptrdiff_t>(at + n));
+      bytes_.insert(bytes_.end(), data.begin() + static_cast<ptrdiff_t>(at),
+                    data.begin() + static_cast<ptrdiff_t>(at + n));
     }
     bytes_.push_back(0);
   }
@@ -218,8 +217,8 @@ struct Decoded {
 
 // Decodes `bytes` placed after `prefix` bytes of noise and followed by more
 // noise, handing the decoder only the first `size` bytes of the image data.
-Decoded Decode(const std::vector<uint8_t>& bytes, int32_t frame = 0, bool headerOnly = false,
-               size_t size = SIZE_MAX, size_t prefix = 5) {
+Decoded Decode(const std::vector<uint8_t>& bytes, int32_t frame = 0, bool headerOnly = false, size_t size = SIZE_MAX,
+               size_t prefix = 5) {
   std::vector<uint8_t> data(prefix, 0x2C);
   data.insert(data.end(), bytes.begin(), bytes.end());
   data.insert(data.end(), 300, 0x3B);
@@ -228,8 +227,8 @@ Decoded Decode(const std::vector<uint8_t>& bytes, int32_t frame = 0, bool header
   d.record.headerOnly = headerOnly;
   DecodedPixels pixels;
   const auto length = static_cast<uint32_t>(std::min(size, bytes.size()));
-  d.result = CallDecoder(DecodeGif, kFormatGif, file, prefix, length, pixels, d.header, frame, &d.frameCount,
-                         &d.record, d.failure);
+  d.result = CallDecoder(DecodeGif, kFormatGif, file, prefix, length, pixels, d.header, frame, &d.frameCount, &d.record,
+                         d.failure);
   d.pixels = std::move(pixels.buffer);
   return d;
 }
@@ -304,8 +303,8 @@ class CodecGif : public ::testing::Test {
   // Runs the Pillow reader for one file and frame; false when it failed.
   bool PillowRead(const std::string& kind, const std::string& path, int frame, std::vector<uint8_t>& out) {
     const std::string result = scratch_.Path("pillow-" + std::to_string(counter_++));
-    auto r = platform::RunProcess({PillowPython(), "-c", kReadScript,
-                                   kind + "|" + path + "|" + std::to_string(frame) + "|" + result});
+    auto r = platform::RunProcess(
+        {PillowPython(), "-c", kReadScript, kind + "|" + path + "|" + std::to_string(frame) + "|" + result});
     if (!r || r->exitCode != 0) {
       ADD_FAILURE() << "Pillow could not read " << path << ": " << (r ? r->err : "no process");
       return false;
@@ -516,9 +515,9 @@ TEST_F(CodecGif, FramesAreCountedAndDrawnAloneOnTheScreen) {
       ASSERT_EQ(rgba[2], q.rgbBlue) << x << "," << y;
     }
   }
-  auto count = platform::RunProcess(
-      {PillowPython(), "-c", "import sys; from PIL import Image; print(Image.open(sys.argv[1]).n_frames)",
-       scratch_.Path("five.gif")});
+  auto count = platform::RunProcess({PillowPython(), "-c",
+                                     "import sys; from PIL import Image; print(Image.open(sys.argv[1]).n_frames)",
+                                     scratch_.Path("five.gif")});
   ASSERT_TRUE(count && count->exitCode == 0);
   EXPECT_EQ(count->out, "5\n");
 }
@@ -598,7 +597,13 @@ TEST_F(CodecGif, MalformedFilesFailAsAWhole) {
       {"unknown extension label, even after the requested frame",
        GifWriter(8, 6, RampTable(4)).Image(image).Extension(0x42, "x").Finish(), 0},
       {"unexpected block byte", GifWriter(8, 6, RampTable(4)).Image(image).Raw({0x99}).Finish(), 0},
-      {"GIF88a signature", [&] { auto g = good; g[4] = '8'; return g; }(), 0},
+      {"GIF88a signature",
+       [&] {
+         auto g = good;
+         g[4] = '8';
+         return g;
+       }(),
+       0},
       {"screen width 0", withScreen(0, 6), 0},
       {"screen height 0", withScreen(8, 0), 0},
       {"screen beyond the limits", withScreen(65535, 65535), 0},

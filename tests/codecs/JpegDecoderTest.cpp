@@ -34,8 +34,7 @@ struct Decoded {
 
 // Decodes `bytes` placed after noise and followed by more noise, handing
 // the decoder only the first `size` bytes of the image data.
-Decoded Decode(const std::vector<uint8_t>& bytes, int32_t frame = 0, bool headerOnly = false,
-               size_t size = SIZE_MAX) {
+Decoded Decode(const std::vector<uint8_t>& bytes, int32_t frame = 0, bool headerOnly = false, size_t size = SIZE_MAX) {
   // The noise after the data ends the image, so reading beyond the range
   // would make a cut file decode.
   std::vector<uint8_t> data(3 + bytes.size() + 68, 0x00);
@@ -214,9 +213,8 @@ TEST_F(CodecJpeg, DecodesAsPillowDoes) {
     const char* name;
     uint16_t bits;
   };
-  const Case cases[] = {{"grey", 24},        {"colour420", 24}, {"colour422", 24}, {"colour444", 24},
-                        {"progressive", 24}, {"tiny", 24},      {"block", 24},     {"cmyk", 32},
-                        {"exif", 24}};
+  const Case cases[] = {{"grey", 24}, {"colour420", 24}, {"colour422", 24}, {"colour444", 24}, {"progressive", 24},
+                        {"tiny", 24}, {"block", 24},     {"cmyk", 32},      {"exif", 24}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto jpeg = Read(std::string(c.name) + ".jpg");

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <ostream>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -187,7 +187,7 @@ TEST(CodecPcx, StreamThatEndsEarlyLeavesZeros) {
   image.yMax = 2;
   image.bytesPerLine = 4;
   image.stream = {1, 2, 3, 0xC0 | 3};  // the last run lacks its value byte
-  image.palette = false;                 // no marker before the palette either
+  image.palette = false;               // no marker before the palette either
   auto bytes = BuildPcx(image);
   test::AppendBytes(bytes, std::vector<uint8_t>(768, 0x44));
   const DecodeResult d = Decode(bytes);

@@ -109,8 +109,11 @@ TEST_F(CodecPicFormatAllLoad, FileIsShownWithTheDecoderItsContentCallsFor) {
     const char* name;
     int32_t formatId;
   };
-  const Case cases[] = {{"x.jpg", kFormatPng}, {"picture.dat", kFormatBmp}, {"noext", kFormatDds},
-                        {"a.bmp", kFormatGif}, {"sprite.bin", 31}};
+  const Case cases[] = {{"x.jpg", kFormatPng},
+                        {"picture.dat", kFormatBmp},
+                        {"noext", kFormatDds},
+                        {"a.bmp", kFormatGif},
+                        {"sprite.bin", 31}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CPic_FormatAll source;
@@ -134,12 +137,12 @@ TEST_F(CodecPicFormatAllLoad, ExifJpegIsDetectedAsJpeg) {
   std::vector<uint8_t> bytes = MagicImage(kFormatJpeg);
   bytes[3] = 0xE1;
   // The magic decoder checks the JFIF signature; the Exif one is its own.
-  ScopedCodecOverride exif(kFormatJpeg, [](CAbstractFile& source, uint64_t start, uint32_t size,
-                                           DecodedPixels& pixels, FrameHeader& header, int32_t frame,
-                                           uint32_t* frameCount, FrameRecord* record) {
-    return test::DecodeTestImage(source, start + test::kMagicPrefix, size - test::kMagicPrefix, pixels, header,
-                                 frame, frameCount, record);
-  });
+  ScopedCodecOverride exif(
+      kFormatJpeg, [](CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixels& pixels, FrameHeader& header,
+                      int32_t frame, uint32_t* frameCount, FrameRecord* record) {
+        return test::DecodeTestImage(source, start + test::kMagicPrefix, size - test::kMagicPrefix, pixels, header,
+                                     frame, frameCount, record);
+      });
   ASSERT_TRUE(Open("photo.jpg", bytes));
   ASSERT_NE(pic.LoadPicture(0, 0), nullptr) << pic.errorDetail.ToString();
   EXPECT_EQ(pic.formatIds[0], kFormatJpeg);

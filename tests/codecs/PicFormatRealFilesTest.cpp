@@ -2,8 +2,8 @@
 // into a scratch folder, opened by type id through the creator table and
 // decoded by the codec table's own decoders. A case whose decoder is not in
 // the table yet, or whose tool is missing, is skipped.
-#include <ostream>
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <memory>
 #include <string>
@@ -108,37 +108,36 @@ TEST_P(CodecPicFormatRealFile, OpensByTypeAndDecodes) {
   EXPECT_TRUE(IsValidHeader(header));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ByType, CodecPicFormatRealFile,
-    ::testing::Values(RealFileCase{"Bmp", 0, "a.bmp", kFormatBmp, kPicOk},
-                      RealFileCase{"Pcx", 1, "a.pcx", kFormatPcx, kPicOk},
-                      RealFileCase{"Tga", 2, "a.tga", kFormatTga, kPicOk},
-                      RealFileCase{"Jpeg", 3, "a.jpg", kFormatJpeg, kPicOk},
-                      RealFileCase{"ExifJpeg", 3, "exif.jpg", kFormatJpeg, kPicOk},
-                      RealFileCase{"Gif", 4, "a.gif", kFormatGif, kPicOk},
-                      RealFileCase{"Png", 5, "a.png", kFormatPng, kPicOk},
-                      RealFileCase{"Ppm", 8, "a.ppm", kFormatPpm, kPicOk},
-                      RealFileCase{"Dds", 9, "a.dds", kFormatDds, kPicOk},
-                      RealFileCase{"TgaAsType75", 75, "a.tga", kFormatTga, kPicOk},
-                      RealFileCase{"BmpAsType215", 215, "a.bmp", kFormatBmp, kPicOk},
-                      // A PNG named .jpg: the JPEG source fails on it.
-                      RealFileCase{"PngNamedJpgAsJpeg", 3, "x.jpg", kFormatJpeg, kPicUnsupported},
-                      RealFileCase{"TiffFails", 7, "a.tif", kFormatTiff, kPicUnsupported}),
-    CaseName);
+INSTANTIATE_TEST_SUITE_P(ByType, CodecPicFormatRealFile,
+                         ::testing::Values(RealFileCase{"Bmp", 0, "a.bmp", kFormatBmp, kPicOk},
+                                           RealFileCase{"Pcx", 1, "a.pcx", kFormatPcx, kPicOk},
+                                           RealFileCase{"Tga", 2, "a.tga", kFormatTga, kPicOk},
+                                           RealFileCase{"Jpeg", 3, "a.jpg", kFormatJpeg, kPicOk},
+                                           RealFileCase{"ExifJpeg", 3, "exif.jpg", kFormatJpeg, kPicOk},
+                                           RealFileCase{"Gif", 4, "a.gif", kFormatGif, kPicOk},
+                                           RealFileCase{"Png", 5, "a.png", kFormatPng, kPicOk},
+                                           RealFileCase{"Ppm", 8, "a.ppm", kFormatPpm, kPicOk},
+                                           RealFileCase{"Dds", 9, "a.dds", kFormatDds, kPicOk},
+                                           RealFileCase{"TgaAsType75", 75, "a.tga", kFormatTga, kPicOk},
+                                           RealFileCase{"BmpAsType215", 215, "a.bmp", kFormatBmp, kPicOk},
+                                           // A PNG named .jpg: the JPEG source fails on it.
+                                           RealFileCase{"PngNamedJpgAsJpeg", 3, "x.jpg", kFormatJpeg, kPicUnsupported},
+                                           RealFileCase{"TiffFails", 7, "a.tif", kFormatTiff, kPicUnsupported}),
+                         CaseName);
 
 // Type 12 decides by content, whatever the name says.
-INSTANTIATE_TEST_SUITE_P(
-    DetectedByContent, CodecPicFormatRealFile,
-    ::testing::Values(RealFileCase{"Bmp", 12, "a.bmp", kFormatBmp, kPicOk},
-                      RealFileCase{"Jpeg", 12, "a.jpg", kFormatJpeg, kPicOk},
-                      RealFileCase{"ExifJpeg", 12, "exif.jpg", kFormatJpeg, kPicOk},
-                      RealFileCase{"Gif", 12, "a.gif", kFormatGif, kPicOk},
-                      RealFileCase{"Png", 12, "a.png", kFormatPng, kPicOk},
-                      RealFileCase{"PngNamedJpg", 12, "x.jpg", kFormatPng, kPicOk},
-                      RealFileCase{"Dds", 12, "a.dds", kFormatDds, kPicOk},
-                      // No signature for the detector: not recognised.
-                      RealFileCase{"PcxIsNotRecognised", 12, "a.pcx", kFormatPcx, kPicUnsupported}),
-    CaseName);
+INSTANTIATE_TEST_SUITE_P(DetectedByContent, CodecPicFormatRealFile,
+                         ::testing::Values(RealFileCase{"Bmp", 12, "a.bmp", kFormatBmp, kPicOk},
+                                           RealFileCase{"Jpeg", 12, "a.jpg", kFormatJpeg, kPicOk},
+                                           RealFileCase{"ExifJpeg", 12, "exif.jpg", kFormatJpeg, kPicOk},
+                                           RealFileCase{"Gif", 12, "a.gif", kFormatGif, kPicOk},
+                                           RealFileCase{"Png", 12, "a.png", kFormatPng, kPicOk},
+                                           RealFileCase{"PngNamedJpg", 12, "x.jpg", kFormatPng, kPicOk},
+                                           RealFileCase{"Dds", 12, "a.dds", kFormatDds, kPicOk},
+                                           // No signature for the detector: not recognised.
+                                           RealFileCase{"PcxIsNotRecognised", 12, "a.pcx", kFormatPcx,
+                                                        kPicUnsupported}),
+                         CaseName);
 
 }  // namespace
 }  // namespace zentrova

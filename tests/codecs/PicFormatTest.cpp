@@ -1,7 +1,7 @@
 // CPic_Format: one file (or each entry of a simple package) shown with one
 // fixed decoder, straight from the file (flag 0) or through memory (flag 1).
-#include <ostream>
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <cstring>
 #include <memory>

@@ -31,8 +31,7 @@ int DecodeMagic(int32_t formatId, CAbstractFile& source, uint64_t start, uint32_
     ReportFailureAt("MAGIC", start, "signature of another format");
     return 0;
   }
-  return DecodeTestImage(source, start + kMagicPrefix, size - kMagicPrefix, pixels, header, frame, frameCount,
-                         record);
+  return DecodeTestImage(source, start + kMagicPrefix, size - kMagicPrefix, pixels, header, frame, frameCount, record);
 }
 
 template <int32_t Id>
@@ -53,23 +52,57 @@ constexpr auto kThunks = MakeThunks(std::make_integer_sequence<int32_t, kCodecTa
 std::vector<uint8_t> MagicOf(int32_t formatId) {
   std::vector<uint8_t> magic;
   switch (formatId) {
-    case kFormatBmp: magic = Bytes("BM"); break;
-    case kFormatGif: magic = Bytes("GIF89a"); break;
-    case kFormatJpeg: magic = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F'}; break;
-    case kFormatPng: magic = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}; break;
-    case kFormatDds: magic = Bytes("DDS "); break;
-    case 30: magic = Bytes(std::string_view("SAF\x05", 4)); break;
-    case 31: magic = Bytes(std::string_view("SF2\x05", 4)); break;
-    case 72: magic = Bytes("WFTX"); break;
-    case 76: magic = Bytes("GT1G"); break;
-    case kFormatShp: magic = Bytes("TLHS"); break;
-    case 50: magic = Bytes("xbm"); break;
-    case 51: magic = Bytes("MPC"); break;
-    case 52: magic = Bytes("ASF"); break;
-    case 53: magic = Bytes("SHD"); break;
-    case 91: magic = Bytes("PDT"); break;
-    case 93: magic = Bytes("PRT"); break;
-    default: magic = {'Z', 'T', static_cast<uint8_t>(formatId)}; break;
+    case kFormatBmp:
+      magic = Bytes("BM");
+      break;
+    case kFormatGif:
+      magic = Bytes("GIF89a");
+      break;
+    case kFormatJpeg:
+      magic = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F'};
+      break;
+    case kFormatPng:
+      magic = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+      break;
+    case kFormatDds:
+      magic = Bytes("DDS ");
+      break;
+    case 30:
+      magic = Bytes(std::string_view("SAF\x05", 4));
+      break;
+    case 31:
+      magic = Bytes(std::string_view("SF2\x05", 4));
+      break;
+    case 72:
+      magic = Bytes("WFTX");
+      break;
+    case 76:
+      magic = Bytes("GT1G");
+      break;
+    case kFormatShp:
+      magic = Bytes("TLHS");
+      break;
+    case 50:
+      magic = Bytes("xbm");
+      break;
+    case 51:
+      magic = Bytes("MPC");
+      break;
+    case 52:
+      magic = Bytes("ASF");
+      break;
+    case 53:
+      magic = Bytes("SHD");
+      break;
+    case 91:
+      magic = Bytes("PDT");
+      break;
+    case 93:
+      magic = Bytes("PRT");
+      break;
+    default:
+      magic = {'Z', 'T', static_cast<uint8_t>(formatId)};
+      break;
   }
   magic.resize(kMagicPrefix, '.');
   return magic;

@@ -33,9 +33,9 @@ std::vector<uint8_t> WithPrefix(std::vector<uint8_t> prefix, const std::vector<u
 // What the magic decoders saw at their last call.
 struct MagicDecodeLog {
   int calls = 0;
-  int32_t formatId = -1;     // row that decoded
-  bool fromMemory = false;   // the source was a memory file (the entry was read whole)
-  uint32_t size = 0;         // size handed to the decoder
+  int32_t formatId = -1;    // row that decoded
+  bool fromMemory = false;  // the source was a memory file (the entry was read whole)
+  uint32_t size = 0;        // size handed to the decoder
   const RGBQUAD* palette = nullptr;
 };
 MagicDecodeLog& MagicLog();

@@ -31,10 +31,14 @@ enum ColourType : uint8_t { kGrey = 0, kRgb = 2, kPalette = 3, kGreyAlpha = 4, k
 
 uint32_t Channels(uint8_t colourType) {
   switch (colourType) {
-    case kRgb: return 3;
-    case kGreyAlpha: return 2;
-    case kRgba: return 4;
-    default: return 1;
+    case kRgb:
+      return 3;
+    case kGreyAlpha:
+      return 2;
+    case kRgba:
+      return 4;
+    default:
+      return 1;
   }
 }
 
@@ -210,8 +214,7 @@ struct Decoded {
 
 // Decodes `bytes` placed after noise and followed by more noise, handing
 // the decoder only the first `size` bytes of the image data.
-Decoded Decode(const std::vector<uint8_t>& bytes, int32_t frame = 0, bool headerOnly = false,
-               size_t size = SIZE_MAX) {
+Decoded Decode(const std::vector<uint8_t>& bytes, int32_t frame = 0, bool headerOnly = false, size_t size = SIZE_MAX) {
   std::vector<uint8_t> data(7, 0x89);
   data.insert(data.end(), bytes.begin(), bytes.end());
   data.insert(data.end(), 64, 0xAE);
@@ -464,8 +467,7 @@ TEST_F(CodecPng, EveryColourTypeAndDepthMatchesTheImageAndPillow) {
   const auto pillow = PillowRead(paths);
   for (size_t i = 0; i < paths.size(); ++i) {
     ASSERT_GE(pillow[i].size(), 8u) << paths[i];
-    EXPECT_TRUE(std::equal(decodedRgba[i].begin(), decodedRgba[i].end(), pillow[i].begin() + 8,
-                           pillow[i].end()))
+    EXPECT_TRUE(std::equal(decodedRgba[i].begin(), decodedRgba[i].end(), pillow[i].begin() + 8, pillow[i].end()))
         << paths[i];
   }
 }

@@ -62,16 +62,16 @@ TEST(CodecPpm, HeaderGrammar) {
       {"P6\n2 1\n255\n", true},
       {"P6\n# made by hand\n2 1\n255\n", true},
       {"P6\n#\n# two comment lines\n2 1\n255\n", true},
-      {"P6 2 1 255\n", true},                       // all on one line
+      {"P6 2 1 255\n", true},                      // all on one line
       {"P6\r\n2 1\r\n255\r", true},                // carriage returns
       {"P6\n2 # width\n1 # height\n255\n", true},  // comments between fields
       {"P3\n2 1\n255\n", false},                   // ASCII pixels
       {"P5\n2 1\n255\n", false},                   // grey
       {"P6\n2 1\n65535\n", false},
       {"P6\n2 1\n254\n", false},
-      {"P6\n2 1 255", false},        // no white space before the pixels
-      {"P62 1\n255\n", false},        // no white space after the magic
-      {"P6\n2 1\n255#\n", false},    // comment in place of the separator byte
+      {"P6\n2 1 255", false},      // no white space before the pixels
+      {"P62 1\n255\n", false},     // no white space after the magic
+      {"P6\n2 1\n255#\n", false},  // comment in place of the separator byte
       {"P6\n-2 1\n255\n", false},
       {"P6\n2 x\n255\n", false},
       {"P6\n0 1\n255\n", false},

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <ostream>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -102,11 +102,11 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"Colour24Bit", "RGB", "{}", 13, 7, 24, false, Compare::Rgb},
         FixtureCase{"Colour24BitTopLeft", "RGB", R"({"orientation": 1})", 13, 7, 24, true, Compare::Rgb},
         FixtureCase{"Colour24BitRle", "RGB", R"({"compression": "tga_rle"})", 40, 9, 24, false, Compare::Rgb},
-        FixtureCase{"Colour24BitRleTopLeft", "RGB", R"({"compression": "tga_rle", "orientation": 1})", 40, 9, 24,
-                    true, Compare::Rgb},
+        FixtureCase{"Colour24BitRleTopLeft", "RGB", R"({"compression": "tga_rle", "orientation": 1})", 40, 9, 24, true,
+                    Compare::Rgb},
         FixtureCase{"Colour32Bit", "RGBA", "{}", 9, 5, 32, false, Compare::Rgba},
-        FixtureCase{"Colour32BitRleTopLeft", "RGBA", R"({"compression": "tga_rle", "orientation": 1})", 9, 5, 32,
-                    true, Compare::Rgba}),
+        FixtureCase{"Colour32BitRleTopLeft", "RGBA", R"({"compression": "tga_rle", "orientation": 1})", 9, 5, 32, true,
+                    Compare::Rgba}),
     [](const ::testing::TestParamInfo<FixtureCase>& p) { return std::string(p.param.name); });
 
 TEST(CodecTga, SixteenBitPixelsStayFiveFiveFiveAndRowsArePadded) {

@@ -70,8 +70,8 @@ Bytes TinyTga() {
 
 // GIF89a, 1 x 1, a two-entry global table; LZW codes clear, 0, end.
 Bytes TinyGif() {
-  const uint8_t b[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255,
-                       0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3B};
+  const uint8_t b[] = {'G', 'I',  'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0,    0,    0, 255, 255,
+                       255, 0x2C, 0,   0,   0,   0,   1, 0, 1, 0, 0,    2, 2, 0x44, 0x01, 0, 0x3B};
   return Bytes(std::begin(b), std::end(b));
 }
 

@@ -28,17 +28,25 @@ TEST(CoreByteReader, LoadsPastTheEndThrowWithTheFieldOffset) {
     int width;
   };
   const Case cases[] = {
-      {"u8 at the end", 8, 1},          {"u16 straddling the end", 7, 2},  {"u32 straddling the end", 5, 4},
+      {"u8 at the end", 8, 1},          {"u16 straddling the end", 7, 2},       {"u32 straddling the end", 5, 4},
       {"u64 straddling the end", 1, 8}, {"offset far beyond", SIZE_MAX - 1, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     try {
       switch (c.width) {
-        case 1: LoadU8(kBytes, c.offset, 100); break;
-        case 2: LoadU16le(kBytes, c.offset, 100); break;
-        case 4: LoadU32be(kBytes, c.offset, 100); break;
-        default: LoadU64le(kBytes, c.offset, 100); break;
+        case 1:
+          LoadU8(kBytes, c.offset, 100);
+          break;
+        case 2:
+          LoadU16le(kBytes, c.offset, 100);
+          break;
+        case 4:
+          LoadU32be(kBytes, c.offset, 100);
+          break;
+        default:
+          LoadU64le(kBytes, c.offset, 100);
+          break;
       }
       ADD_FAILURE() << "no DataError";
     } catch (const DataError& e) {

@@ -47,9 +47,12 @@ const SeekCase kSeekCases[] = {
 
 bool DoSeek(CAbstractFile& file, int which, int32_t distance) {
   switch (which) {
-    case 0: return file.SeekBegin32(distance);
-    case 1: return file.SeekCurrent32(distance);
-    default: return file.SeekEnd32(distance);
+    case 0:
+      return file.SeekBegin32(distance);
+    case 1:
+      return file.SeekCurrent32(distance);
+    default:
+      return file.SeekEnd32(distance);
   }
 }
 

@@ -75,7 +75,7 @@ TEST_F(FileRanged, SeeksStayInsideTheWindow) {
     SCOPED_TRACE(c.what);
     CRangedFile window(&parent_, 300, 100);
     ASSERT_TRUE(window.SeekBegin64(40));
-    bool ok = c.which == 0 ? window.SeekBegin64(c.distance)
+    bool ok = c.which == 0   ? window.SeekBegin64(c.distance)
               : c.which == 1 ? window.SeekCurrent64(c.distance)
                              : window.SeekEnd64(c.distance);
     EXPECT_EQ(ok, c.ok);

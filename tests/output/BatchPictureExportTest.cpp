@@ -140,8 +140,8 @@ TEST(BatchPictureExport, TheExportJobReportsTheStopOnce) {
   JobRunner runner(job);
   std::vector<std::string> statuses;
   EXPECT_EQ(runner.RunToEnd([&](const JobMessage& m) {
-              if (m.kind == JobMessageKind::Progress) statuses.push_back(m.text);
-            }),
+    if (m.kind == JobMessageKind::Progress) statuses.push_back(m.text);
+  }),
             kJobEndedNormally);
   ASSERT_EQ(statuses.size(), kBatchStopAfterFailures + 1);
   EXPECT_EQ(statuses.back(), "stopped after 8 frames failed: the runtime library cannot be used");

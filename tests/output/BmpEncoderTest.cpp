@@ -13,7 +13,6 @@
 namespace zentrova {
 namespace {
 
-using platform::testing::ScratchFolder;
 using outtest::EncodeFrame;
 using outtest::Expectation;
 using outtest::ExpectedRgba;
@@ -21,6 +20,7 @@ using outtest::LoadU32le;
 using outtest::MakeFrame;
 using outtest::ReadWithPillow;
 using outtest::TestFrame;
+using platform::testing::ScratchFolder;
 
 std::string_view Text(const std::vector<uint8_t>& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};

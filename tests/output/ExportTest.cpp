@@ -8,21 +8,21 @@
 #include <string>
 #include <vector>
 
-#include "picture/ShpInfo.h"
 #include "output/Export.h"
 #include "output/OutputTestSupport.h"
 #include "picture/CodecTable.h"
+#include "picture/ShpInfo.h"
 #include "platform/FileSystemOps.h"
 #include "platform/ScratchFolder.h"
 
 namespace zentrova {
 namespace {
 
-using platform::testing::ScratchFolder;
 using outtest::ExportTestPic;
 using outtest::MakeFrame;
 using outtest::PictureFrame;
 using outtest::ReadWithPillow;
+using platform::testing::ScratchFolder;
 
 class OutputExport : public ::testing::Test {
  protected:
@@ -67,9 +67,18 @@ struct Snapshot {
   int32_t picture, frame, entry, errorCode;
 
   static Snapshot Of(const CGamePic& p) {
-    return {*p.header, p.frameRecord.delay, p.frameRecord.offsetX, p.frameRecord.offsetY,
-            p.frameRecord.canvasWidth, p.frameRecord.canvasHeight, p.frameRecord.extra.get(),
-            p.frameCount, p.currentPicture, p.currentFrame, p.currentEntry, p.errorCode};
+    return {*p.header,
+            p.frameRecord.delay,
+            p.frameRecord.offsetX,
+            p.frameRecord.offsetY,
+            p.frameRecord.canvasWidth,
+            p.frameRecord.canvasHeight,
+            p.frameRecord.extra.get(),
+            p.frameCount,
+            p.currentPicture,
+            p.currentFrame,
+            p.currentEntry,
+            p.errorCode};
   }
   void ExpectSame(const CGamePic& p) const {
     const Snapshot now = Of(p);

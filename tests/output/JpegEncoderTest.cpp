@@ -13,13 +13,13 @@
 namespace zentrova {
 namespace {
 
-using platform::testing::ScratchFolder;
 using outtest::EncodeFrame;
 using outtest::Expectation;
 using outtest::ExpectedRgba;
 using outtest::MakeFrame;
 using outtest::ReadWithPillow;
 using outtest::TestFrame;
+using platform::testing::ScratchFolder;
 
 std::string_view Text(const std::vector<uint8_t>& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
@@ -44,7 +44,8 @@ FrameMarkers ScanMarkers(const std::vector<uint8_t>& jpeg) {
     const size_t length = size_t{jpeg[at + 2]} << 8 | jpeg[at + 3];
     if (marker == 0xDA || at + 2 + length > jpeg.size()) break;  // start of scan
     const uint8_t* data = &jpeg[at + 4];
-    if (marker == 0xE0 && length >= 7 && std::string(reinterpret_cast<const char*>(data), 5) == std::string("JFIF\0", 5)) {
+    if (marker == 0xE0 && length >= 7 &&
+        std::string(reinterpret_cast<const char*>(data), 5) == std::string("JFIF\0", 5)) {
       m.jfif = true;
     }
     if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {

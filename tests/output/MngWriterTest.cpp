@@ -13,7 +13,6 @@
 namespace zentrova {
 namespace {
 
-using platform::testing::ScratchFolder;
 using outtest::Chunk;
 using outtest::ChunkTypes;
 using outtest::IdentifyFrames;
@@ -22,6 +21,7 @@ using outtest::MakeFrame;
 using outtest::ParseChunks;
 using outtest::ReadBytes;
 using outtest::TestFrame;
+using platform::testing::ScratchFolder;
 
 struct MovieFrame {
   TestFrame frame;
@@ -88,11 +88,11 @@ TEST(OutputMng, OneFrameMovie) {
 
   const Chunk& mhdr = (*chunks)[0];
   ASSERT_EQ(mhdr.data.size(), 28u);
-  EXPECT_EQ(LoadU32be(&mhdr.data[0]), 12u);  // frame width
-  EXPECT_EQ(LoadU32be(&mhdr.data[4]), 9u);   // frame height
-  EXPECT_EQ(LoadU32be(&mhdr.data[8]), 0u);   // ticks per second: one frame
-  EXPECT_EQ(LoadU32be(&mhdr.data[12]), 1u);  // layers
-  EXPECT_EQ(LoadU32be(&mhdr.data[16]), 1u);  // frames
+  EXPECT_EQ(LoadU32be(&mhdr.data[0]), 12u);    // frame width
+  EXPECT_EQ(LoadU32be(&mhdr.data[4]), 9u);     // frame height
+  EXPECT_EQ(LoadU32be(&mhdr.data[8]), 0u);     // ticks per second: one frame
+  EXPECT_EQ(LoadU32be(&mhdr.data[12]), 1u);    // layers
+  EXPECT_EQ(LoadU32be(&mhdr.data[16]), 1u);    // frames
   EXPECT_EQ(LoadU32be(&mhdr.data[20]), 100u);  // play time
   EXPECT_EQ(LoadU32be(&mhdr.data[24]), 0x1CFu);
   EXPECT_EQ((*chunks)[1].data[0], 0);  // TERM: show the last frame
@@ -158,8 +158,8 @@ TEST(OutputMng, TenFrameMovie) {
     } else if (c.type == "DEFI") {
       ASSERT_EQ(c.data.size(), 28u);
       EXPECT_EQ(c.data[0] << 8 | c.data[1], 0);  // object id
-      EXPECT_EQ(c.data[2], 0);                    // shown
-      EXPECT_EQ(c.data[3], 1);                    // concrete
+      EXPECT_EQ(c.data[2], 0);                   // shown
+      EXPECT_EQ(c.data[3], 1);                   // concrete
       EXPECT_EQ(LoadU32be(&c.data[4]), static_cast<uint32_t>(frame));
       EXPECT_EQ(LoadU32be(&c.data[8]), static_cast<uint32_t>(2 * frame));
       EXPECT_EQ(LoadU32be(&c.data[12]), static_cast<uint32_t>(frame));

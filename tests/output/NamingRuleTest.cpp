@@ -30,7 +30,7 @@ const NameCase kNameCases[] = {
     {"pic{$PICID}", 1, 1, "png", 4, 9, "pic4.png"},  // every frame the same name
     {"{$FRAMEID}_{$PICID}_{$FRAMEID}", 1, 3, "shp", 5, 6, "006_5_006.shp"},
     {"{$picid}-{$FrameId}", 1, 1, "png", 1, 1, "{$picid}-{$FrameId}.png"},  // case-sensitive
-    {"{${$PICID}PICID}", 1, 1, "png", 2, 1, "{$2PICID}.png"},              // replaced text is not searched again
+    {"{${$PICID}PICID}", 1, 1, "png", 2, 1, "{$2PICID}.png"},               // replaced text is not searched again
     {"{$PICID", 1, 1, "png", 2, 1, "{$PICID.png"},
     {"name", 1, 1, "bmp", 4294967296ull, 1, "name.bmp"},
     {"{$PICID}", 1, 1, "bmp", 4294967296ull, 1, "4294967296.bmp"},
@@ -63,12 +63,8 @@ TEST(OutputNamingRule, AdvancedExportChecksEmptyRuleBeforeDigitCounts) {
     const char* expected;  // null: accepted
   };
   const CheckCase cases[] = {
-      {{"{$PICID}", 1, 1}, nullptr},
-      {{"x", 10, 10}, nullptr},
-      {{"", 1, 1}, kEmptyNamingRule},
-      {{"", 0, 11}, kEmptyNamingRule},
-      {{"x", 0, 1}, kInvalidDigitCount},
-      {{"x", 1, 11}, kInvalidDigitCount},
+      {{"{$PICID}", 1, 1}, nullptr},      {{"x", 10, 10}, nullptr},          {{"", 1, 1}, kEmptyNamingRule},
+      {{"", 0, 11}, kEmptyNamingRule},    {{"x", 0, 1}, kInvalidDigitCount}, {{"x", 1, 11}, kInvalidDigitCount},
       {{"x", 11, 1}, kInvalidDigitCount},
   };
   for (const CheckCase& c : cases) {

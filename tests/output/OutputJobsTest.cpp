@@ -104,7 +104,8 @@ class OutputJobs : public ::testing::Test {
 TEST_F(OutputJobs, OutputAllWritesTheRangeUnderTheNamingRule) {
   auto holder = HolderOver(MakePictures({2, 1, 3, 2}));
   const std::string out = Out();
-  ProcessFun_OutputAll job(*holder, "1,3-4", BatchExportSettings{out, {"p{$PICID}_{$FRAMEID}", 2, 3}, kExportBmp, false});
+  ProcessFun_OutputAll job(*holder, "1,3-4",
+                           BatchExportSettings{out, {"p{$PICID}_{$FRAMEID}", 2, 3}, kExportBmp, false});
   EXPECT_EQ(job.GetTotal(), 3u);
   JobRunner runner(job);
   std::vector<JobMessage> messages;
@@ -219,7 +220,7 @@ class OutputMultiJobs : public OutputJobs {
         {"data\\hero.bmp", 0},
         {"top.bmp", 0},
         {"Pic\\sub\\x.y.bmp", 0},
-        {"C:\\game\\top.bmp", 0},  // a drive: nothing
+        {"C:\\game\\top.bmp", 0},           // a drive: nothing
         {scratch.Path("game/top.bmp"), 0},  // absolute: nothing
         {"data\\missing.bmp", 0},           // does not open: its folder only
         {"..\\..\\top.bmp", 0},             // cannot climb out of the output folder
@@ -237,8 +238,8 @@ TEST_F(OutputMultiJobs, WritesIntoSubFoldersNamedAfterTheEntries) {
   std::vector<JobMessage> messages;
   EXPECT_EQ(runner.RunToEnd([&](const JobMessage& m) { messages.push_back(m); }), kJobEndedNormally);
 
-  EXPECT_EQ(Names(Files(out)), (std::vector<std::string>{"Pic/sub/x.y_1-1.bmp", "__/__/top_1-1.bmp",
-                                                         "data/hero_1-1.bmp", "top_1-1.bmp"}));
+  EXPECT_EQ(Names(Files(out)),
+            (std::vector<std::string>{"Pic/sub/x.y_1-1.bmp", "__/__/top_1-1.bmp", "data/hero_1-1.bmp", "top_1-1.bmp"}));
   EXPECT_EQ(Files(scratch.root()).size(), 3u + 4u);  // the game's files and the output, nothing else
 
   std::vector<std::pair<std::string, uint32_t>> progress;
@@ -247,11 +248,16 @@ TEST_F(OutputMultiJobs, WritesIntoSubFoldersNamedAfterTheEntries) {
   }
   const std::vector<MultiExportEntry> entries = Entries();
   const std::vector<std::pair<std::string, uint32_t>> expected = {
-      {"data\\hero.bmp(1(1)/1)...", 0}, {"data\\hero.bmp", 1},
-      {"top.bmp(1(1)/1)...", 1},        {"top.bmp", 2},
-      {"Pic\\sub\\x.y.bmp(1(1)/1)...", 2}, {"Pic\\sub\\x.y.bmp", 3},
-      {"C:\\game\\top.bmp", 4},          {entries[4].path, 5},
-      {"data\\missing.bmp", 6},          {"..\\..\\top.bmp(1(1)/1)...", 6},
+      {"data\\hero.bmp(1(1)/1)...", 0},
+      {"data\\hero.bmp", 1},
+      {"top.bmp(1(1)/1)...", 1},
+      {"top.bmp", 2},
+      {"Pic\\sub\\x.y.bmp(1(1)/1)...", 2},
+      {"Pic\\sub\\x.y.bmp", 3},
+      {"C:\\game\\top.bmp", 4},
+      {entries[4].path, 5},
+      {"data\\missing.bmp", 6},
+      {"..\\..\\top.bmp(1(1)/1)...", 6},
       {"..\\..\\top.bmp", 7},
   };
   EXPECT_EQ(progress, expected);

@@ -42,9 +42,12 @@ uint32_t GetIndex(const uint8_t* row, int x, uint16_t bits) {
 
 uint8_t Wide(uint32_t c, Expectation::Wide16 how) {
   switch (how) {
-    case Expectation::Wide16::Replicate: return static_cast<uint8_t>((c << 3) | (c >> 2));
-    case Expectation::Wide16::Shift: return static_cast<uint8_t>(c << 3);
-    case Expectation::Wide16::Scale: return static_cast<uint8_t>(c * 255 / 31);
+    case Expectation::Wide16::Replicate:
+      return static_cast<uint8_t>((c << 3) | (c >> 2));
+    case Expectation::Wide16::Shift:
+      return static_cast<uint8_t>(c << 3);
+    case Expectation::Wide16::Scale:
+      return static_cast<uint8_t>(c * 255 / 31);
   }
   return 0;
 }
@@ -111,10 +114,13 @@ TestFrame MakeFrame(uint16_t bits, int32_t width, int32_t height, bool smooth) {
     uint8_t* row = f.pixels.data() + static_cast<size_t>(memoryRow) * stride;
     for (int x = 0; x < width; ++x) {
       switch (bits) {
-        case 1: case 4: case 8: {
+        case 1:
+        case 4:
+        case 8: {
           const uint32_t n = 1u << bits;
-          const uint32_t index = smooth ? static_cast<uint32_t>((Ramp(x, width, 255) + Ramp(top, rows, 255)) / 2) * n / 256
-                                        : static_cast<uint32_t>(x * 3 + top * 7 + 1) % n;
+          const uint32_t index = smooth
+                                     ? static_cast<uint32_t>((Ramp(x, width, 255) + Ramp(top, rows, 255)) / 2) * n / 256
+                                     : static_cast<uint32_t>(x * 3 + top * 7 + 1) % n;
           PutIndex(row, x, bits, index);
           break;
         }
@@ -400,8 +406,8 @@ PixelBuffer ExportTestPic::LoadPicture(uint32_t picture, int32_t frame) {
     std::vector<uint8_t> bytes = Serialize(frames[i], count);
     PixelBuffer buffer(new uint8_t[bytes.size()]);
     std::copy(bytes.begin(), bytes.end(), buffer.get());
-    return DecodeBuffer(std::move(buffer), static_cast<uint32_t>(bytes.size()), kTestFrameFormat, static_cast<int32_t>(i),
-                        &frameCount, nullptr);
+    return DecodeBuffer(std::move(buffer), static_cast<uint32_t>(bytes.size()), kTestFrameFormat,
+                        static_cast<int32_t>(i), &frameCount, nullptr);
   };
   if (frameRecord.Delivering()) {
     for (size_t i = 0; i < frames.size(); ++i) {

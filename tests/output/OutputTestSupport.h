@@ -102,7 +102,7 @@ struct PictureFrame {
   int32_t offsetY = 0;
   int32_t canvasWidth = 0;
   int32_t canvasHeight = 0;
-  bool broken = false;  // the decoder fails on this frame
+  bool broken = false;             // the decoder fails on this frame
   std::vector<uint8_t> shpHeader;  // non-empty: the frame carries an SHPInfo of these bytes
 };
 

@@ -12,7 +12,6 @@
 namespace zentrova {
 namespace {
 
-using platform::testing::ScratchFolder;
 using outtest::Chunk;
 using outtest::EncodeFrame;
 using outtest::Expectation;
@@ -22,6 +21,7 @@ using outtest::MakeFrame;
 using outtest::ParseChunks;
 using outtest::ReadWithPillow;
 using outtest::TestFrame;
+using platform::testing::ScratchFolder;
 
 std::string_view Text(const std::vector<uint8_t>& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};

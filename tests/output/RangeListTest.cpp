@@ -27,10 +27,10 @@ const RangeCase kRangeCases[] = {
     {"2-5,7-9", 20, {{1, 4}, {6, 8}}},
     {"1-10,12", 20, {{0, 9}, {11, 11}}},
     {"3-5,6", 20, {{2, 4}, {5, 5}}},
-    {"1,,3", 20, {{0, 0}, {2, 2}}},        // a run of commas is one separator
+    {"1,,3", 20, {{0, 0}, {2, 2}}},  // a run of commas is one separator
     {"1,,,,3", 20, {{0, 0}, {2, 2}}},
-    {"007", 20, {{6, 6}}},                 // leading zeros are digits
-    {"20", 20, {{19, 19}}},                // the last picture
+    {"007", 20, {{6, 6}}},   // leading zeros are digits
+    {"20", 20, {{19, 19}}},  // the last picture
     {"1-4294967295", 4294967295u, {{0, 4294967294u}}},
     // Refused.
     {"", 20, {}},

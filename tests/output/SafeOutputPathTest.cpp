@@ -27,7 +27,11 @@ TEST(OutputSafePath, CleansSingleNames) {
       {"a\\b", "a_b"},
       {"/etc/passwd", "_etc_passwd"},
       {"C:x.png", "C_x.png"},
-      {std::string("a\x01" "b\x1f" "c\x7f", 6), "a_b_c_"},
+      {std::string("a\x01"
+                   "b\x1f"
+                   "c\x7f",
+                   6),
+       "a_b_c_"},
       {std::string("nul\0x", 5), "nul_x"},
       {"a<b>c\"d|e?f*g", "a_b_c_d_e_f_g"},
       {"英雄_1-1.png", "英雄_1-1.png"},

@@ -8,9 +8,9 @@
 
 #include "core/ByteReader.h"
 #include "file/MemoryFile.h"
-#include "picture/ShpInfo.h"
 #include "output/OutputTestSupport.h"
 #include "output/ShpEncoder.h"
+#include "picture/ShpInfo.h"
 
 namespace zentrova {
 namespace {
@@ -60,7 +60,9 @@ std::optional<ShpPicture> ReadShp(const std::vector<uint8_t>& bytes) {
   return shp;
 }
 
-uint16_t From888(uint8_t b, uint8_t g, uint8_t r) { return static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | b >> 3); }
+uint16_t From888(uint8_t b, uint8_t g, uint8_t r) {
+  return static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
+}
 
 // The RGB565 value a frame's pixel should get, top row first.
 uint16_t Expected565(const TestFrame& f, uint32_t x, uint32_t top) {
@@ -116,7 +118,8 @@ TEST(OutputShp, ThirtyTwoBitFramesWriteOnlyVisiblePixels) {
   TestFrame frame = MakeFrame(32, 6, -4);
   const int visible[4][6] = {{0, 0, 0, 0, 0, 0}, {1, 1, 1, 1, 1, 1}, {0, 1, 1, 0, 1, 1}, {1, 0, 0, 0, 0, 0}};
   for (int y = 0; y < 4; ++y) {
-    for (int x = 0; x < 6; ++x) frame.pixels[static_cast<size_t>(y) * 24 + static_cast<size_t>(x) * 4 + 3] = visible[y][x] ? 128 : 0;
+    for (int x = 0; x < 6; ++x)
+      frame.pixels[static_cast<size_t>(y) * 24 + static_cast<size_t>(x) * 4 + 3] = visible[y][x] ? 128 : 0;
   }
   const outtest::Encoded out = EncodeFrame(EncodeShp, frame);
   ASSERT_EQ(out.result, 1);

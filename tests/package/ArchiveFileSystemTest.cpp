@@ -3,9 +3,9 @@
 #include <memory>
 #include <vector>
 
-#include "package/ArchiveFileSystem.h"
 #include "file/MemoryFile.h"
 #include "file/RangedFile.h"
+#include "package/ArchiveFileSystem.h"
 #include "support/TestPackages.h"
 
 namespace zentrova {

@@ -251,9 +251,9 @@ TEST(ReplaceEntryData, WritesOnlyAFileOfTheLaidOutSize) {
   std::string replacement = scratch.WriteFile("r.bin", "NEW");
   CFileBase reader;
   ASSERT_TRUE(reader.Open(package.c_str(), FSO_READWRITE));
-  EXPECT_FALSE(ReplaceEntryData(reader, 0, replacement));      // the entry is 100 bytes
-  EXPECT_FALSE(ReplaceEntryData(reader, 0, replacement, 4));   // the file is 3 bytes
-  EXPECT_FALSE(ReplaceEntryData(reader, 1, replacement, 3));   // no entry 1
+  EXPECT_FALSE(ReplaceEntryData(reader, 0, replacement));     // the entry is 100 bytes
+  EXPECT_FALSE(ReplaceEntryData(reader, 0, replacement, 4));  // the file is 3 bytes
+  EXPECT_FALSE(ReplaceEntryData(reader, 1, replacement, 3));  // no entry 1
   EXPECT_FALSE(ReplaceEntryData(reader, 0, scratch.Path("missing"), 3));
   EXPECT_EQ(scratch.ReadFile(package), std::string(100, 'x'));
   EXPECT_TRUE(ReplaceEntryData(reader, 0, replacement, 3));

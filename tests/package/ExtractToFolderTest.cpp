@@ -88,7 +88,7 @@ const NameCase kNames[] = {
     {"../x", std::nullopt},
     {"a/../../x", std::nullopt},
     {"..\\..\\y", std::nullopt},
-    {"a/.../z", std::nullopt},   // "..." means ".." where trailing dots vanish
+    {"a/.../z", std::nullopt},  // "..." means ".." where trailing dots vanish
     {"a/.. /z", std::nullopt},
     {"..", std::nullopt},
     {".", std::nullopt},
@@ -99,7 +99,10 @@ const NameCase kNames[] = {
     {"c:/windows/x", "windows/x"},
     {"\\\\server\\share\\x", "server/share/x"},
     {"x.txt:stream", "x.txt_stream"},
-    {"a\x01" "b\x1f" "c\x7f.txt", "a_b_c_.txt"},
+    {"a\x01"
+     "b\x1f"
+     "c\x7f.txt",
+     "a_b_c_.txt"},
     {"a/./b", "a/b"},
     {"dir./file. ", "dir/file"},
     {"what?<>|\"*.bmp", "what______.bmp"},
@@ -108,8 +111,14 @@ const NameCase kNames[] = {
     // U+200E, U+202A) are neutralised; other punctuation (U+2014) is kept.
     {"photo\xE2\x80\xAEgnp.exe", "photo_gnp.exe"},
     {"\xE2\x81\xA6x\xE2\x81\xA9/y\xE2\x80\x8F", "_x_/y_"},
-    {"a\xE2\x80\x8E" "b\xE2\x80\xAA" "c", "a_b_c"},
-    {"em\xE2\x80\x94" "dash", "em\xE2\x80\x94" "dash"},
+    {"a\xE2\x80\x8E"
+     "b\xE2\x80\xAA"
+     "c",
+     "a_b_c"},
+    {"em\xE2\x80\x94"
+     "dash",
+     "em\xE2\x80\x94"
+     "dash"},
 };
 
 TEST(EntryOutputPath, UntrustedNamesNeverClimbOutOfTheFolder) {
@@ -126,7 +135,9 @@ TEST(EntryOutputPath, UntrustedNamesNeverClimbOutOfTheFolder) {
   EXPECT_TRUE(MakeEntryOutputPath("/etc/x")->altered);
   EXPECT_TRUE(MakeEntryOutputPath("x:y")->altered);
   EXPECT_TRUE(MakeEntryOutputPath("photo\xE2\x80\xAEgnp.exe")->altered);
-  EXPECT_FALSE(MakeEntryOutputPath("em\xE2\x80\x94" "dash")->altered);
+  EXPECT_FALSE(MakeEntryOutputPath("em\xE2\x80\x94"
+                                   "dash")
+                   ->altered);
   EXPECT_EQ(NamelessEntryFileName("x\xE2\x80\xAEkap.exe", 0), "x_kap-1.out");
 }
 
@@ -197,8 +208,8 @@ TEST(ExtractToFolder, NamedEntriesFoldersAndEmptyEntries) {
   })));
   for (uint32_t i = 0; i < 4; ++i) EXPECT_TRUE(ExtractEntryToFolder(reader, i, out)) << i;
   // Existing folders are matched without regard to letter case.
-  EXPECT_EQ(SortedFiles(out), (std::vector<std::string>{"empty/", "img/", "img/b.png", "img/ui/", "img/ui/a.png",
-                                                         "zero.bin"}));
+  EXPECT_EQ(SortedFiles(out),
+            (std::vector<std::string>{"empty/", "img/", "img/b.png", "img/ui/", "img/ui/a.png", "zero.bin"}));
   std::string expected(bytes.begin(), bytes.end());
   EXPECT_EQ(scratch.ReadFile(scratch.Path("out/img/ui/a.png")), expected);
   EXPECT_EQ(scratch.ReadFile(scratch.Path("out/img/b.png")), expected);
@@ -280,7 +291,8 @@ TEST(ExtractToFolder, RunningOutOfMemoryFailsOnlyThatEntry) {
 TEST(ExtractToFolder, WholeEntryMethodsAreCheckedBeforeAllocating) {
   const std::vector<uint8_t> zeros(30u << 20, 0);
   TestPackageReader reader;
-  ASSERT_TRUE(reader.OpenImage(BuildTestPackage({{"big.raw", zeros, true}, {"small.raw", PatternBytes(5000, 2), true}})));
+  ASSERT_TRUE(
+      reader.OpenImage(BuildTestPackage({{"big.raw", zeros, true}, {"small.raw", PatternBytes(5000, 2), true}})));
   ASSERT_GT(zeros.size(), limits::kMaxDecodedEntry);
 
   ClearFailure();
@@ -316,7 +328,9 @@ TEST(ExtractToFolder, AStaleTemporaryOfADeadRunIsRemoved) {
   const std::string stale =
       scratch.WriteFile("out/.zentrova-tmp-" + std::to_string(child) + "-abcd1234-a.bin", "half written");
   const std::time_t old = std::time(nullptr) - 600;
-  struct utimbuf times {old, old};
+  struct utimbuf times {
+    old, old
+  };
   ASSERT_EQ(::utime(stale.c_str(), &times), 0);
 
   TestPackageReader reader;

@@ -78,8 +78,8 @@ class CountedReader : public CFilePlainBase<CFileBase_Array<CountedBlock>> {
     if (!OpenPackageFile(path, flags)) return false;
     uint8_t head[4];
     if (!file->SeekBegin64(8) || !file->ReadExact(head, 4)) return Fail();
-    const uint32_t count = uint32_t{head[0]} | uint32_t{head[1]} << 8 | uint32_t{head[2]} << 16 |
-                           uint32_t{head[3]} << 24;
+    const uint32_t count =
+        uint32_t{head[0]} | uint32_t{head[1]} << 8 | uint32_t{head[2]} << 16 | uint32_t{head[3]} << 24;
     if (!AllocateBlocks(count, 8, 12)) return Fail();
     return true;
   }

@@ -114,8 +114,8 @@ TEST(PackageLzo1x, EveryCutOffStreamFails) {
     std::copy(prefix.begin(), prefix.end(), exact.get());
     zt::GuardedBuffer out(data.size());
     EXPECT_FALSE(Lzo1xDecompress(exact.get(), static_cast<uint32_t>(cut), out.data(), out.size()));
-    EXPECT_FALSE(Lzo1xDecompress(exact.get(), static_cast<uint32_t>(cut), out.data(), out.size(),
-                                 LzoInput::TrailingBytes));
+    EXPECT_FALSE(
+        Lzo1xDecompress(exact.get(), static_cast<uint32_t>(cut), out.data(), out.size(), LzoInput::TrailingBytes));
     EXPECT_TRUE(out.GuardIntact());
   }
 }

@@ -162,10 +162,8 @@ TEST(PackageFilePicSpe, EveryEntryIsAPictureOfUnknownFormatUntilDecoded) {
 TEST(PackageFilePicSpe, EntryBeginningBMDecodesAsBmpWhateverItsName) {
   MagicCodecs codecs{kFormatBmp, kFormatPng};
   SpySource pic;
-  ASSERT_TRUE(pic.OpenEntries({{"a.png", {1, 2}},
-                               {"b.wav", {3, 4}},
-                               {"c.txt", {5, 6}},
-                               {"music.wav", MagicImage(kFormatBmp)}}));
+  ASSERT_TRUE(pic.OpenEntries(
+      {{"a.png", {1, 2}}, {"b.wav", {3, 4}}, {"c.txt", {5, 6}}, {"music.wav", MagicImage(kFormatBmp)}}));
   PixelBuffer pixels = pic.LoadPicture(3, 0);
   ASSERT_NE(pixels, nullptr) << pic.errorDetail.ToString();
   EXPECT_EQ(MagicLog().formatId, kFormatBmp);

@@ -56,11 +56,11 @@ TEST(PackageFilePic, NameEndingsGiveTheStandardFormats) {
     int32_t expected;
   };
   const Case cases[] = {
-      {"a.bmp", kFormatBmp},        {"A.BMP", kFormatBmp},     {"dir\\sub/b.Tga", kFormatTga},
-      {"c.jpg", kFormatJpeg},       {"c.JPG", kFormatJpeg},    {"d.pcx", kFormatPcx},
-      {"e.png", kFormatPng},        {"f.ppm", kFormatPpm},     {"g.dds", kFormatDds},
-      {".png", kFormatPng},         {"c.jpeg", kFormatUnknown}, {"h.gif", kFormatUnknown},
-      {"i.tif", kFormatUnknown},    {"bmp", kFormatUnknown},   {"abmp", kFormatUnknown},
+      {"a.bmp", kFormatBmp},         {"A.BMP", kFormatBmp},      {"dir\\sub/b.Tga", kFormatTga},
+      {"c.jpg", kFormatJpeg},        {"c.JPG", kFormatJpeg},     {"d.pcx", kFormatPcx},
+      {"e.png", kFormatPng},         {"f.ppm", kFormatPpm},      {"g.dds", kFormatDds},
+      {".png", kFormatPng},          {"c.jpeg", kFormatUnknown}, {"h.gif", kFormatUnknown},
+      {"i.tif", kFormatUnknown},     {"bmp", kFormatUnknown},    {"abmp", kFormatUnknown},
       {"a.bmp.txt", kFormatUnknown}, {"a.bmp ", kFormatUnknown}, {"", kFormatUnknown},
   };
   CPackageFilePic pic;
@@ -89,9 +89,9 @@ TEST(PackageFilePic, OnlyNamedPicturesBecomePictures) {
 TEST(PackageFilePic, PicturesKeepTheEntryOrderAndSkipFoldersAndExcludedEntries) {
   PackageSource<> pic;
   const std::vector<TestEntry> entries = {
-      {"readme.txt", {1}},                  // 0: not a picture
-      {"title.bmp", MagicImage(kFormatBmp)},  // 1
-      {"icons.png/", {}},                     // 2: a folder, whatever its name
+      {"readme.txt", {1}},                      // 0: not a picture
+      {"title.bmp", MagicImage(kFormatBmp)},    // 1
+      {"icons.png/", {}},                       // 2: a folder, whatever its name
       {"~hidden.bmp", MagicImage(kFormatBmp)},  // 3: excluded
       {"", MagicImage(kFormatBmp)},             // 4: no name
       {"map.TGA", {2, 3}},                      // 5

@@ -19,7 +19,6 @@
 #include "core/ByteReader.h"
 #include "file/FileRead.h"
 #include "file/MemoryFile.h"
-#include "picture/ShpInfo.h"
 #include "output/BmpEncoder.h"
 #include "output/ShpEncoder.h"
 #include "package/PackageFilePic.h"
@@ -28,6 +27,7 @@
 #include "package/Relayout.h"
 #include "picture/CodecTable.h"
 #include "picture/PictureTestSupport.h"
+#include "picture/ShpInfo.h"
 #include "platform/FileSystemOps.h"
 #include "platform/PathResolver.h"
 #include "platform/ScratchFolder.h"
@@ -341,7 +341,8 @@ TEST_F(PackageImport, AnShpFileIsStoredAsItIsWithTheStoredHeaderWords) {
     StoreU32le(&newHeader.header[CImage_Odin_SHP::kOffsetWordB], 0xBBBB);
     StoreU32le(&newHeader.header[CImage_Odin_SHP::kOffsetX], 70);
     StoreU32le(&newHeader.header[CImage_Odin_SHP::kOffsetY], 90);
-    const std::vector<uint8_t> file = ShpFile(static_cast<int32_t>(c.width), static_cast<int32_t>(c.height), &newHeader);
+    const std::vector<uint8_t> file =
+        ShpFile(static_cast<int32_t>(c.width), static_cast<int32_t>(c.height), &newHeader);
     const std::string shpPath = scratch.WriteFile("new/sprite.shp", std::string(file.begin(), file.end()));
 
     ImportingPackageSource source;
@@ -667,8 +668,9 @@ TEST_F(PackageImport, EntriesStoredInAnotherFormTakeNoImportNorAnyQueuedOne) {
   for (CGamePic* source : sources) {
     SCOPED_TRACE(source == &byName ? "chosen by name" : "chosen by content");
     RestorePackage();
-    TestPackageReader* reader = source == &byName ? OpenOnDisk(byName, std::make_unique<LayoutTestReader>(), packagePath)
-                                                  : OpenOnDisk(byContent, std::make_unique<LayoutTestReader>(), packagePath);
+    TestPackageReader* reader = source == &byName
+                                    ? OpenOnDisk(byName, std::make_unique<LayoutTestReader>(), packagePath)
+                                    : OpenOnDisk(byContent, std::make_unique<LayoutTestReader>(), packagePath);
     ASSERT_NE(reader, nullptr);
     ASSERT_NE(source->LoadPicture(0, 0), nullptr) << source->errorDetail.ToString();
 

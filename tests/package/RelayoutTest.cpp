@@ -30,8 +30,8 @@ struct ExampleCase {
   uint64_t fileSize;
   Layout entries;
   std::vector<EntryChange> changes;
-  std::vector<MoveRecord> moves;      // as planned
-  std::vector<MoveRecord> runOrder;   // as executed
+  std::vector<MoveRecord> moves;     // as planned
+  std::vector<MoveRecord> runOrder;  // as executed
   std::vector<uint64_t> newOffsets;
   int64_t sizeChange;
 };
@@ -147,9 +147,9 @@ TEST(PackageRelayout, AFailingDirectoryRewriteIsReported) {
 }
 
 TEST(PackageRelayout, OrderMovesRefusesUnsortedOrOverlappingMoves) {
-  EXPECT_FALSE(OrderMoves({{100, 150, 50}, {0, 10, 10}}));     // sources unsorted
-  EXPECT_FALSE(OrderMoves({{0, 10, 100}, {50, 200, 10}}));     // sources overlap
-  EXPECT_FALSE(OrderMoves({{0, 100, 10}, {20, 105, 10}}));     // destinations overlap
+  EXPECT_FALSE(OrderMoves({{100, 150, 50}, {0, 10, 10}}));  // sources unsorted
+  EXPECT_FALSE(OrderMoves({{0, 10, 100}, {50, 200, 10}}));  // sources overlap
+  EXPECT_FALSE(OrderMoves({{0, 100, 10}, {20, 105, 10}}));  // destinations overlap
   std::optional<std::vector<MoveRecord>> same = OrderMoves({{5, 5, 10}, {20, 16, 5}});
   ASSERT_TRUE(same);
   EXPECT_EQ(*same, (std::vector<MoveRecord>{{20, 16, 5}}));  // the move onto itself is skipped
@@ -181,10 +181,16 @@ TEST(PackageRelayout, EmptyEntriesThatStayEmptyAreLeftOutOfTheOverlapCheck) {
   };
   const Case cases[] = {
       {"an empty entry inside another", {{0, 100}, {50, 0}, {100, 100}}, {{0, 150, 150}}, true, {0, 100, 150}},
-      {"an empty entry past the end of the file", {{0, 100}, {100, 100}, {900, 0}}, {{0, 150, 150}}, true,
+      {"an empty entry past the end of the file",
+       {{0, 100}, {100, 100}, {900, 0}},
+       {{0, 150, 150}},
+       true,
        {0, 150, 950}},
-      {"an empty entry that is to get bytes, inside another", {{0, 100}, {50, 0}, {100, 100}}, {{1, 20, 20}},
-       false, {}},
+      {"an empty entry that is to get bytes, inside another",
+       {{0, 100}, {50, 0}, {100, 100}},
+       {{1, 20, 20}},
+       false,
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

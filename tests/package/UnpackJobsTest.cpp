@@ -28,7 +28,8 @@ size_t FileCount(const std::string& folder) {
 TEST(UnpackJobs, UnpackAllReportsEachEntryAndStopsWhenCancelled) {
   ScratchFolder scratch;
   TestPackageReader reader;
-  ASSERT_TRUE(reader.OpenImage(BuildTestPackage({{"a", PatternBytes(5)}, {"b", PatternBytes(6)}, {"c", PatternBytes(7)}})));
+  ASSERT_TRUE(
+      reader.OpenImage(BuildTestPackage({{"a", PatternBytes(5)}, {"b", PatternBytes(6)}, {"c", PatternBytes(7)}})));
   EXPECT_EQ(UnpackAllTotal(reader), 3u);
 
   std::vector<std::pair<std::string, uint32_t>> reports;
@@ -83,7 +84,8 @@ TEST(UnpackJobs, UnpackMultiExtractsEveryPackageIntoOneFolder) {
 
   FakeOpener again;
   int checks = 0;
-  EXPECT_FALSE(RunUnpackMulti(again, files, scratch.Path("cancelled"), [&] { return ++checks > 1; }, nullptr));
+  EXPECT_FALSE(RunUnpackMulti(
+      again, files, scratch.Path("cancelled"), [&] { return ++checks > 1; }, nullptr));
   EXPECT_EQ(again.opened, (std::vector<std::string>{"x.pak"}));
   EXPECT_EQ(again.closes, 1);
   EXPECT_EQ(FileCount(scratch.Path("cancelled")), 1u);

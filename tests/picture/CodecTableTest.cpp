@@ -5,11 +5,11 @@
 #include <set>
 #include <string>
 
-#include "picture/FormatId.h"
 #include "core/Diagnostics.h"
 #include "file/MemoryFile.h"
 #include "picture/CodecTable.h"
 #include "picture/ErrorTable.h"
+#include "picture/FormatId.h"
 
 namespace zentrova {
 namespace {
@@ -135,9 +135,8 @@ TEST(PictureFormatId, ExtensionRule) {
     const char* name;
     int32_t id;
   } cases[] = {
-      {"a.bmp", 0},          {"A.BMP", 0},          {"dir/x.Png", 5},       {"x.jpg", 4},
-      {"C:\\pics\\x.GIF", 3}, {"unit.shp", 18},      {"x.jpeg", 151},        {"x.tga", 151},
-      {"bmp", 151},          {"", 151},             {"x.bmp.txt", 151},     {"x.bm", 151},
+      {"a.bmp", 0},    {"A.BMP", 0},   {"dir/x.Png", 5}, {"x.jpg", 4}, {"C:\\pics\\x.GIF", 3}, {"unit.shp", 18},
+      {"x.jpeg", 151}, {"x.tga", 151}, {"bmp", 151},     {"", 151},    {"x.bmp.txt", 151},     {"x.bm", 151},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatIdFromExtension(c.name), c.id) << c.name;
 }

@@ -48,16 +48,14 @@ int ReportingFailure(CAbstractFile&, uint64_t, uint32_t, DecodedPixels&, FrameHe
   ReportFailureAt("TEST", 7, "broken header");
   return 0;
 }
-int SilentFailure(CAbstractFile&, uint64_t, uint32_t, DecodedPixels&, FrameHeader&, int32_t, uint32_t*,
-                  FrameRecord*) {
+int SilentFailure(CAbstractFile&, uint64_t, uint32_t, DecodedPixels&, FrameHeader&, int32_t, uint32_t*, FrameRecord*) {
   return 0;
 }
 int ThrowsDataError(CAbstractFile&, uint64_t, uint32_t, DecodedPixels&, FrameHeader&, int32_t, uint32_t*,
                     FrameRecord*) {
   throw DataError(1234, "unexpected end of data");
 }
-int ThrowsBadAlloc(CAbstractFile&, uint64_t, uint32_t, DecodedPixels&, FrameHeader&, int32_t, uint32_t*,
-                   FrameRecord*) {
+int ThrowsBadAlloc(CAbstractFile&, uint64_t, uint32_t, DecodedPixels&, FrameHeader&, int32_t, uint32_t*, FrameRecord*) {
   throw std::bad_alloc();
 }
 int SuccessWithoutPixels(CAbstractFile&, uint64_t, uint32_t, DecodedPixels&, FrameHeader&, int32_t, uint32_t*,
@@ -85,8 +83,8 @@ class PictureDecode : public ::testing::Test {
   PixelBuffer Decode(uint32_t p, int32_t frame = 0, const RGBQUAD* palette = nullptr) {
     pic.BeginPicture(p, frame, static_cast<int32_t>(p));
     if (pic.fromMemory) return pic.DecodeEntryData(p, pic.formatId, frame, &pic.frameCount, palette);
-    return pic.DecodeEntry(pic.formatId, pic.reader->EntrySize(p), pic.reader->EntryOffset(p), frame,
-                           &pic.frameCount, palette);
+    return pic.DecodeEntry(pic.formatId, pic.reader->EntrySize(p), pic.reader->EntryOffset(p), frame, &pic.frameCount,
+                           palette);
   }
 
   ScopedCodecOverride codec{kTestFormat, test::DecodeTestImage};
@@ -120,8 +118,8 @@ TEST_F(PictureDecode, ACanvasAlreadySetStays) {
   Open({{"a", EncodeTestImage(TestImage{})}});
   pic.BeginPicture(0, 0, 0);
   pic.frameRecord.canvasWidth = 640;
-  PixelBuffer pixels = pic.DecodeEntry(kTestFormat, pic.reader->EntrySize(0), pic.reader->EntryOffset(0), 0,
-                                       &pic.frameCount, nullptr);
+  PixelBuffer pixels =
+      pic.DecodeEntry(kTestFormat, pic.reader->EntrySize(0), pic.reader->EntryOffset(0), 0, &pic.frameCount, nullptr);
   ASSERT_NE(pixels, nullptr);
   EXPECT_EQ(pic.frameRecord.canvasWidth, 640);
   EXPECT_EQ(pic.frameRecord.canvasHeight, 3);
@@ -253,9 +251,9 @@ TEST_F(PictureDecode, DecoderFailuresGiveCode20WithTheirReason) {
     pic.errorCode = kPicOk;
     PixelBuffer buffer = AllocatePixels(bytes.size());
     std::memcpy(buffer.get(), bytes.data(), bytes.size());
-    EXPECT_EQ(pic.DecodeBuffer(std::move(buffer), static_cast<uint32_t>(bytes.size()), kTestFormat, 0, nullptr,
-                               nullptr),
-              nullptr);
+    EXPECT_EQ(
+        pic.DecodeBuffer(std::move(buffer), static_cast<uint32_t>(bytes.size()), kTestFormat, 0, nullptr, nullptr),
+        nullptr);
     EXPECT_EQ(pic.errorCode, kPicUnsupported);
     EXPECT_EQ(pic.errorDetail.what, c.what);
   }
@@ -312,8 +310,8 @@ TEST_F(PictureDecode, InPlaceDecodeMovesThePixelsToTheFrontOfTheInput) {
   EXPECT_EQ(pic.frameRecord.canvasWidth, 4);
 }
 
-int InPlaceBeyondEnd(CAbstractFile&, uint64_t, uint32_t size, DecodedPixels& pixels, FrameHeader&, int32_t,
-                     uint32_t*, FrameRecord*) {
+int InPlaceBeyondEnd(CAbstractFile&, uint64_t, uint32_t size, DecodedPixels& pixels, FrameHeader&, int32_t, uint32_t*,
+                     FrameRecord*) {
   pixels.inPlaceStart = uint64_t{size} + 1;
   return kDecodedInPlace;
 }

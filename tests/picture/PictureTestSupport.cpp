@@ -21,8 +21,8 @@ std::vector<uint8_t> EncodeTestImage(const TestImage& image) {
   StoreU16le(&out[10], image.frames);
   StoreU32le(&out[12], image.compression);
   for (size_t k = 0; k < rows; ++k) {
-    out[kTestImageHeader + k] = image.pixels.empty() ? static_cast<uint8_t>((k / frameBytes) * 64 + k % frameBytes)
-                                                     : image.pixels[k];
+    out[kTestImageHeader + k] =
+        image.pixels.empty() ? static_cast<uint8_t>((k / frameBytes) * 64 + k % frameBytes) : image.pixels[k];
   }
   return out;
 }
@@ -49,9 +49,9 @@ uint64_t ReadTestHeader(CAbstractFile& source, uint64_t start, uint32_t size, Fr
   header.bmiHeader.biCompression = r.u32le();
   imageBytes = ComputeImageSize(header);
   if (header.bmiHeader.biCompression != BI_RGB && header.bmiHeader.biCompression != BI_BITFIELDS) {
-    header.bmiHeader.biSizeImage = static_cast<uint32_t>(
-        uint64_t{RowStride(header.bmiHeader.biWidth, header.bmiHeader.biBitCount)} *
-        static_cast<uint64_t>(AbsHeight(header.bmiHeader.biHeight)));
+    header.bmiHeader.biSizeImage =
+        static_cast<uint32_t>(uint64_t{RowStride(header.bmiHeader.biWidth, header.bmiHeader.biBitCount)} *
+                              static_cast<uint64_t>(AbsHeight(header.bmiHeader.biHeight)));
     imageBytes = header.bmiHeader.biSizeImage;
   }
   if (header.bmiHeader.biBitCount <= 8) {
@@ -78,8 +78,8 @@ uint64_t ReadTestHeader(CAbstractFile& source, uint64_t start, uint32_t size, Fr
 
 }  // namespace
 
-int DecodeTestImage(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixels& pixels,
-                    FrameHeader& header, int32_t frame, uint32_t* frameCount, FrameRecord* record) {
+int DecodeTestImage(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixels& pixels, FrameHeader& header,
+                    int32_t frame, uint32_t* frameCount, FrameRecord* record) {
   uint64_t imageBytes = 0;
   const uint64_t rows = ReadTestHeader(source, start, size, header, frame, frameCount, imageBytes);
   if (rows == 0) return 0;
@@ -115,8 +115,7 @@ PixelBuffer TestPic::LoadPicture(uint32_t picture, int32_t frame) {
   if (picture >= pictureCount) return nullptr;
   BeginPicture(picture, frame, static_cast<int32_t>(picture));
   if (fromMemory) return DecodeEntryData(picture, formatId, frame, &frameCount, nullptr);
-  return DecodeEntry(formatId, reader->EntrySize(picture), reader->EntryOffset(picture), frame, &frameCount,
-                     nullptr);
+  return DecodeEntry(formatId, reader->EntrySize(picture), reader->EntryOffset(picture), frame, &frameCount, nullptr);
 }
 
 uint64_t TestPic::GetFrameDataOffset(uint32_t picture, int32_t frame) {

@@ -42,8 +42,8 @@ std::vector<uint8_t> EncodeTestImage(const TestImage& image);
 
 // The decoder of the test format, with the decoder contract: new buffer,
 // header-only on request, frame count, failure reasons recorded.
-int DecodeTestImage(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixels& pixels,
-                    FrameHeader& header, int32_t frame, uint32_t* frameCount, FrameRecord* record);
+int DecodeTestImage(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixels& pixels, FrameHeader& header,
+                    int32_t frame, uint32_t* frameCount, FrameRecord* record);
 // The same, leaving the pixels in place when the source is a memory file.
 int DecodeTestImageInPlace(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixels& pixels,
                            FrameHeader& header, int32_t frame, uint32_t* frameCount, FrameRecord* record);

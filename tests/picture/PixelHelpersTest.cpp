@@ -31,9 +31,8 @@ TEST(PicturePixelHelpers, RowStridePadsToFourBytes) {
     uint32_t bits;
     uint32_t stride;
   } cases[] = {
-      {1, 1, 4},   {32, 1, 4},  {33, 1, 8},   {3, 4, 4},   {9, 4, 8},  {13, 8, 16}, {16, 8, 16},
-      {1, 16, 4},  {3, 16, 8},  {3, 24, 12},  {5, 24, 16}, {1, 32, 4}, {-4, 8, 4},  {0, 8, 0},
-      {7, 0, 0},
+      {1, 1, 4},  {32, 1, 4},  {33, 1, 8},  {3, 4, 4},  {9, 4, 8},  {13, 8, 16}, {16, 8, 16}, {1, 16, 4},
+      {3, 16, 8}, {3, 24, 12}, {5, 24, 16}, {1, 32, 4}, {-4, 8, 4}, {0, 8, 0},   {7, 0, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RowStride(c.width, c.bits), c.stride) << c.width << " x " << c.bits;
@@ -191,11 +190,20 @@ TEST(PicturePixelHelpers, CompositeThirtyTwoBitUsesExactRoundedForm) {
   const uint32_t white = 0xFFFFFF;
   ASSERT_EQ(CompositeOnBackground(h, pixels.data(), white), 1);
   const std::vector<uint8_t> expected = {
-      255, 255, 255, 0,    // background, alpha byte kept
-      200, 100, 0,   255,  // 200 stays 200
+      255,
+      255,
+      255,
+      0,  // background, alpha byte kept
+      200,
+      100,
+      0,
+      255,  // 200 stays 200
       // (200*128 + 255*127 + 127) / 255 = 227, (0 + 32385 + 127)/255 = 127,
       // (255*128 + 32385 + 127)/255 = 255
-      227, 127, 255, 128,
+      227,
+      127,
+      255,
+      128,
   };
   EXPECT_EQ(pixels, expected);
 }
@@ -253,8 +261,7 @@ TEST(PicturePixelHelpers, SixteenBitExpansions) {
     uint32_t from555;
     uint32_t from565;
   } cases[] = {
-      {0x0000, 0xFF000000, 0xFF000000},
-      {0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF},
+      {0x0000, 0xFF000000, 0xFF000000}, {0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF},
       {0x7FFF, 0xFFFFFFFF, 0xFF7BFFFF},  // 565: red 15 -> 123
       {0x001F, 0xFF0000FF, 0xFF0000FF},  // blue only
       {0x0001, 0xFF000008, 0xFF000008},  // 1 x 255 / 31 = 8

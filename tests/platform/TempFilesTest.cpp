@@ -36,7 +36,9 @@ int64_t DeadPid() {
 
 void MakeOld(const std::string& path) {
   const std::time_t old = std::time(nullptr) - 3600;
-  struct utimbuf times {old, old};
+  struct utimbuf times {
+    old, old
+  };
   ASSERT_EQ(::utime(path.c_str(), &times), 0) << path;
 }
 

@@ -85,8 +85,8 @@ TEST(RegistryCreatorTable, ListingHasOneLinePerRow) {
 struct RowCase {
   int32_t typeId;
   const char* className;
-  int32_t formatId;       // the codec row that decodes the file
-  bool readsWholeEntry;   // the decoder gets the entry from memory
+  int32_t formatId;      // the codec row that decodes the file
+  bool readsWholeEntry;  // the decoder gets the entry from memory
 };
 
 constexpr RowCase kRowCases[] = {
@@ -102,7 +102,7 @@ constexpr RowCase kRowCases[] = {
     {9, "CPic_Format<9,0,CFileBase>", kFormatDds, false},
     {11, "CPackageFilePicDerived<CZipFile>", kFormatPng, false},
     {12, "CPic_FormatAll", kFormatPng, false},  // detected from the content
-    {13, "CSoftStarPic_MKF_QEBDOS", 11, true},   // a one-sprite MKF archive (below)
+    {13, "CSoftStarPic_MKF_QEBDOS", 11, true},  // a one-sprite MKF archive (below)
     {75, "CPic_Format<2,0,CFileBase>", kFormatTga, false},
     {93, "CPackageFilePicDerived<CZipFile>", kFormatPng, false},
     {105, "CPackageFilePicDerived<CZipFile>", kFormatPng, false},

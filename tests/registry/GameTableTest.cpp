@@ -16,9 +16,7 @@ namespace {
 constexpr uint32_t kTypeIdCount = 320;
 constexpr uint32_t kTypeWithoutRow = 114;
 
-std::vector<std::string> ToStrings(std::span<const char* const> items) {
-  return {items.begin(), items.end()};
-}
+std::vector<std::string> ToStrings(std::span<const char* const> items) { return {items.begin(), items.end()}; }
 
 // ---- game table ----
 
@@ -32,8 +30,8 @@ TEST(RegistryGameTable, HasEveryGameOnceWithScanRows) {
     EXPECT_TRUE(ids.insert(game.commandId).second) << "duplicate command id";
     ASSERT_NE(game.iniKey, nullptr);
     EXPECT_TRUE(keys.insert(game.iniKey).second) << "duplicate INI key " << game.iniKey;
-    const bool inRange = (game.commandId >= 2500 && game.commandId <= 8005) ||
-                         (game.commandId >= 15002 && game.commandId <= 15381);
+    const bool inRange =
+        (game.commandId >= 2500 && game.commandId <= 8005) || (game.commandId >= 15002 && game.commandId <= 15381);
     EXPECT_TRUE(inRange);
     ASSERT_NE(game.title, nullptr);
     EXPECT_STRNE(game.title, "");

@@ -130,8 +130,8 @@ TEST_F(RegistryPictureHolder, TypesWithoutSourceReportFixedCounts) {
     int32_t type;
     uint32_t count;
   };
-  for (const Case& c : {Case{313, 6}, Case{317, 65535}, Case{319, 0}, Case{314, 0}, Case{171, 0}, Case{308, 0},
-                        Case{114, 0}}) {
+  for (const Case& c :
+       {Case{313, 6}, Case{317, 65535}, Case{319, 0}, Case{314, 0}, Case{171, 0}, Case{308, 0}, Case{114, 0}}) {
     SCOPED_TRACE(c.type);
     EXPECT_EQ(holder_.OpenItem("font.dat", c.type), c.count);
     EXPECT_EQ(holder_.source, nullptr);
@@ -271,18 +271,14 @@ TEST_F(RegistryPictureHolder, PackageReaderAndFind) {
     int32_t expected;
   };
   const Case cases[] = {
-      {"ABC", 0, false, false, false, 0},   // contained, any case
-      {"ABC", 0, false, true, false, 1},    // contained, same case
-      {"ABC", 1, false, false, false, 1},   // from the start index on
-      {"abc.bmp", 0, true, false, false, 1},
-      {"abc.bmp", 0, true, true, false, -1},
-      {"ABC", 0, true, false, false, -1},   // exact needs the whole name
-      {"qq", 0, false, false, false, -1},
-      {"^z+\\.BMP$", 0, false, false, true, 2},
-      {"^z+\\.BMP$", 0, false, true, true, -1},
-      {"a.c", 0, true, false, true, -1},    // a full match is needed with exact
-      {"x.*x\\.bmp", 0, true, true, true, 0},
-      {"ABC", 9, false, false, false, -1},
+      {"ABC", 0, false, false, false, 0},  // contained, any case
+      {"ABC", 0, false, true, false, 1},   // contained, same case
+      {"ABC", 1, false, false, false, 1},  // from the start index on
+      {"abc.bmp", 0, true, false, false, 1},    {"abc.bmp", 0, true, true, false, -1},
+      {"ABC", 0, true, false, false, -1},  // exact needs the whole name
+      {"qq", 0, false, false, false, -1},       {"^z+\\.BMP$", 0, false, false, true, 2},
+      {"^z+\\.BMP$", 0, false, true, true, -1}, {"a.c", 0, true, false, true, -1},  // a full match is needed with exact
+      {"x.*x\\.bmp", 0, true, true, true, 0},   {"ABC", 9, false, false, false, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

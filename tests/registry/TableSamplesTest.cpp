@@ -72,8 +72,8 @@ DecodeOutcome DecodeChecked(int32_t formatId, const Bytes& bytes, int32_t frame,
   record.headerOnly = headerOnly;
   uint32_t frameCount = 0;
   FailureDetail detail;
-  const int result = CallDecoder(FindDecoder(formatId), formatId, file, 0, static_cast<uint32_t>(copy.size()),
-                                 pixels, header, frame, &frameCount, &record, detail);
+  const int result = CallDecoder(FindDecoder(formatId), formatId, file, 0, static_cast<uint32_t>(copy.size()), pixels,
+                                 header, frame, &frameCount, &record, detail);
   if (result == 0) {
     EXPECT_FALSE(detail.what.empty()) << "a failure without a reason";
     EXPECT_EQ(pixels.buffer, nullptr);

@@ -51,8 +51,9 @@ std::vector<HeaderField> BmpFields(uint32_t shift) {
       {"image size", 34, 4, false, kLen},       {"colours used", 46, 4, false, kCnt},
   };
   if (shift == 0) {
-    fields.insert(fields.begin(), {{"magic", 0, 2, false, kEtc}, {"file size", 2, 4, false, kLen},
-                                   {"pixel offset", 10, 4, false, kOff}});
+    fields.insert(
+        fields.begin(),
+        {{"magic", 0, 2, false, kEtc}, {"file size", 2, 4, false, kLen}, {"pixel offset", 10, 4, false, kOff}});
   }
   for (HeaderField& field : fields) {
     if (field.offset >= 14) field.offset -= shift;

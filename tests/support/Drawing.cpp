@@ -107,9 +107,7 @@ void FillRect(int x0, int y0, int w, int h, const Plot& plot) {
   }
 }
 
-void FillCircle(double cx, double cy, double radius, const Plot& plot) {
-  FillRing(cx, cy, -1.0, radius, plot);
-}
+void FillCircle(double cx, double cy, double radius, const Plot& plot) { FillRing(cx, cy, -1.0, radius, plot); }
 
 void FillRing(double cx, double cy, double inner, double outer, const Plot& plot) {
   const int x0 = static_cast<int>(std::floor(cx - outer - 1));

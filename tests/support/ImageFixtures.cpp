@@ -114,10 +114,9 @@ bool RunConvert(const std::vector<std::string>& args, std::string* error) {
 
 bool WritePatternWithPillow(const std::string& path, std::string_view mode, int width, int height,
                             std::string_view saveOptions, std::string* error) {
-  return RunPillowScript(kPatternScript,
-                         {std::string(mode), std::to_string(width), std::to_string(height), path,
-                          std::string(saveOptions)},
-                         error)
+  return RunPillowScript(
+             kPatternScript,
+             {std::string(mode), std::to_string(width), std::to_string(height), path, std::string(saveOptions)}, error)
       .has_value();
 }
 
@@ -183,9 +182,15 @@ RgbaImage FrameToRgba(const FrameHeader& header, const uint8_t* pixels) {
         out[3] = q.rgbReserved;
       };
       switch (h.biBitCount) {
-        case 1: fromPalette((row[x / 8] >> (7 - x % 8)) & 1); break;
-        case 4: fromPalette((x % 2 == 0) ? row[x / 2] >> 4 : row[x / 2] & 0x0F); break;
-        case 8: fromPalette(row[x]); break;
+        case 1:
+          fromPalette((row[x / 8] >> (7 - x % 8)) & 1);
+          break;
+        case 4:
+          fromPalette((x % 2 == 0) ? row[x / 2] >> 4 : row[x / 2] & 0x0F);
+          break;
+        case 8:
+          fromPalette(row[x]);
+          break;
         case 16: {
           const uint32_t p = row[2 * x] | row[2 * x + 1] << 8;
           out[0] = Expand5((p >> 10) & 0x1F);
@@ -206,7 +211,8 @@ RgbaImage FrameToRgba(const FrameHeader& header, const uint8_t* pixels) {
           out[2] = row[4 * x];
           out[3] = row[4 * x + 3];
           break;
-        default: break;
+        default:
+          break;
       }
     }
   }
@@ -236,8 +242,7 @@ DecodeResult DecodeBytes(DecoderFn decoder, std::span<const uint8_t> bytes, bool
   return decoded;
 }
 
-::testing::AssertionResult SamePixels(const RgbaImage& expected, const RgbaImage& actual, Compare what,
-                                      int topBits) {
+::testing::AssertionResult SamePixels(const RgbaImage& expected, const RgbaImage& actual, Compare what, int topBits) {
   if (expected.width != actual.width || expected.height != actual.height) {
     return ::testing::AssertionFailure() << "size " << actual.width << "x" << actual.height << ", expected "
                                          << expected.width << "x" << expected.height;
@@ -254,9 +259,8 @@ DecodeResult DecodeBytes(DecoderFn decoder, std::span<const uint8_t> bytes, bool
       for (int c = 0; c < channels; ++c) same = same && (e[c] & mask) == (a[c] & mask);
       if (same) continue;
       if (differing++ == 0) {
-        first << "first at (" << x << "," << y << "): got " << int(a[0]) << "," << int(a[1]) << "," << int(a[2])
-              << "," << int(a[3]) << " expected " << int(e[0]) << "," << int(e[1]) << "," << int(e[2]) << ","
-              << int(e[3]);
+        first << "first at (" << x << "," << y << "): got " << int(a[0]) << "," << int(a[1]) << "," << int(a[2]) << ","
+              << int(a[3]) << " expected " << int(e[0]) << "," << int(e[1]) << "," << int(e[2]) << "," << int(e[3]);
       }
     }
   }

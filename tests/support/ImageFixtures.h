@@ -85,8 +85,7 @@ struct DecodeResult {
   uint32_t frameCount = 0;
   FailureDetail failure;  // the decoder's recorded reason when result is 0
 };
-DecodeResult DecodeBytes(DecoderFn decoder, std::span<const uint8_t> bytes, bool headerOnly = false,
-                         int32_t frame = 0);
+DecodeResult DecodeBytes(DecoderFn decoder, std::span<const uint8_t> bytes, bool headerOnly = false, int32_t frame = 0);
 RgbaImage FrameToRgba(const DecodeResult& decoded);
 
 // The format id of the codec row that holds `decoder`, or kFormatUnknown.

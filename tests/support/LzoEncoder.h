@@ -30,9 +30,8 @@ inline std::vector<uint8_t> LzoEncode(std::span<const uint8_t> data, LzoLevel le
   lzo_uint length = out.size();
   static const uint8_t kEmpty = 0;
   const uint8_t* source = data.empty() ? &kEmpty : data.data();
-  const int status = level == LzoLevel::Best
-                         ? lzo1x_999_compress(source, data.size(), out.data(), &length, work.data())
-                         : lzo1x_1_compress(source, data.size(), out.data(), &length, work.data());
+  const int status = level == LzoLevel::Best ? lzo1x_999_compress(source, data.size(), out.data(), &length, work.data())
+                                             : lzo1x_1_compress(source, data.size(), out.data(), &length, work.data());
   if (status != LZO_E_OK) throw std::runtime_error("LZO1X compression failed");
   out.resize(length);
   return out;

@@ -72,7 +72,8 @@ class GifCodeWriter {
     for (size_t at = 0; at < bytes_.size(); at += 255) {
       const size_t n = std::min<size_t>(255, bytes_.size() - at);
       out.push_back(static_cast<uint8_t>(n));
-      out.insert(out.end(), bytes_.begin() + static_cast<ptrdiff_t>(at), bytes_.begin() + static_cast<ptrdiff_t>(at + n));
+      out.insert(out.end(), bytes_.begin() + static_cast<ptrdiff_t>(at),
+                 bytes_.begin() + static_cast<ptrdiff_t>(at + n));
     }
     out.push_back(0);
   }
@@ -202,7 +203,8 @@ Bytes WritePcx8(const IndexCanvas& image, const Palette8& palette) {
   out.resize(128, 0);
   for (int y = 0; y < image.height; ++y) {
     std::vector<uint8_t> line(static_cast<size_t>(bytesPerLine), 0);
-    for (int x = 0; x < image.width; ++x) line[static_cast<size_t>(x)] = static_cast<uint8_t>(std::max(image.At(x, y), 0));
+    for (int x = 0; x < image.width; ++x)
+      line[static_cast<size_t>(x)] = static_cast<uint8_t>(std::max(image.At(x, y), 0));
     for (size_t x = 0; x < line.size();) {
       size_t run = 1;
       while (x + run < line.size() && run < 63 && line[x + run] == line[x]) ++run;
@@ -218,9 +220,9 @@ Bytes WritePcx8(const IndexCanvas& image, const Palette8& palette) {
 
 Bytes WriteTga32(const RgbaCanvas& image) {
   Bytes out;
-  Put8(out, 0);   // no image id
-  Put8(out, 0);   // no colour map
-  Put8(out, 10);  // run-length true colour
+  Put8(out, 0);                   // no image id
+  Put8(out, 0);                   // no colour map
+  Put8(out, 10);                  // run-length true colour
   out.resize(out.size() + 5, 0);  // colour map specification
   Put16(out, 0);
   Put16(out, 0);

@@ -52,10 +52,10 @@ std::vector<uint8_t> XorCipher(std::span<const uint8_t> data);
 std::vector<uint8_t> PatternBytes(size_t n, uint32_t seed = 1);
 
 struct TestEntry {
-  std::string name;             // empty: the entry has no name
-  std::vector<uint8_t> data;    // the content a caller should get back
-  bool compressed = false;      // stored run-length encoded
-  uint32_t cipherMode = 0;      // 0 to 4
+  std::string name;           // empty: the entry has no name
+  std::vector<uint8_t> data;  // the content a caller should get back
+  bool compressed = false;    // stored run-length encoded
+  uint32_t cipherMode = 0;    // 0 to 4
   // false: the directory declares an unpacked size of 0 and the decoder
   // sizes its own output.
   bool declareUnpackedSize = true;

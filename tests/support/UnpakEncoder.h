@@ -202,9 +202,9 @@ class UnpakStreamWriter {
 };
 
 struct UnpakEncodeOptions {
-  bool matches = true;      // false: literals only
-  size_t maxChain = 32;     // match search effort
-  unsigned endSymbol = 256; // the length symbol before the end marker
+  bool matches = true;            // false: literals only
+  size_t maxChain = 32;           // match search effort
+  unsigned endSymbol = 256;       // the length symbol before the end marker
   size_t* symbolCount = nullptr;  // receives the symbols coded, end marker included
 };
 

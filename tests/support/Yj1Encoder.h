@@ -21,12 +21,12 @@ namespace zentrova::test {
 
 // The parameter tables of a compressed block.
 struct Yj1Parameters {
-  std::array<uint16_t, 4> length{3, 4, 5, 6};           // L[0..3]
-  std::array<uint8_t, 4> distanceWidth{4, 8, 11, 14};   // D[0..3]
-  std::array<uint8_t, 3> lengthWidth{4, 8, 16};         // R[1..3]
-  std::array<uint8_t, 3> countWidth{3, 8, 16};          // C[1..3]
-  uint8_t countOne = 1;                                 // K1
-  uint8_t countZero = 0;                                // K0
+  std::array<uint16_t, 4> length{3, 4, 5, 6};          // L[0..3]
+  std::array<uint8_t, 4> distanceWidth{4, 8, 11, 14};  // D[0..3]
+  std::array<uint8_t, 3> lengthWidth{4, 8, 16};        // R[1..3]
+  std::array<uint8_t, 3> countWidth{3, 8, 16};         // C[1..3]
+  uint8_t countOne = 1;                                // K1
+  uint8_t countZero = 0;                               // K0
 };
 
 enum class Yj1Blocks {
@@ -254,8 +254,8 @@ inline Yj1Encoded Yj1EncodeDetailed(std::span<const uint8_t> data, const Yj1Enco
   for (size_t b = 0; b < blockCount; ++b) {
     const size_t start = b * options.blockSize;
     const size_t end = std::min(data.size(), start + options.blockSize);
-    wantCompressed[b] = options.blocks == Yj1Blocks::kCompressed ||
-                        (options.blocks == Yj1Blocks::kAlternate && b % 2 == 0);
+    wantCompressed[b] =
+        options.blocks == Yj1Blocks::kCompressed || (options.blocks == Yj1Blocks::kAlternate && b % 2 == 0);
     for (size_t pos = start; pos < end;) {
       LzMatch match = options.matches && wantCompressed[b] ? finder.Find(pos, start) : LzMatch{};
       match.length = std::min(match.length, end - pos);
@@ -335,7 +335,8 @@ inline Yj1Encoded Yj1EncodeDetailed(std::span<const uint8_t> data, const Yj1Enco
     if (block.empty()) {  // stored
       Put16(block, static_cast<uint32_t>(end - start));
       Put16(block, 0);
-      block.insert(block.end(), data.begin() + static_cast<ptrdiff_t>(start), data.begin() + static_cast<ptrdiff_t>(end));
+      block.insert(block.end(), data.begin() + static_cast<ptrdiff_t>(start),
+                   data.begin() + static_cast<ptrdiff_t>(end));
     }
     out.insert(out.end(), block.begin(), block.end());
   }

@@ -92,7 +92,8 @@ Prepared Prepare(const ZipWriterEntry& entry, size_t index) {
     for (uint32_t i = 0; i < 11; ++i) {
       enciphered.push_back(cipher.Encipher(static_cast<uint8_t>(0x31 * i + 7 * index + 3)));
     }
-    uint8_t check = entry.dataDescriptor ? static_cast<uint8_t>(entry.dosTime >> 8) : static_cast<uint8_t>(out.crc >> 24);
+    uint8_t check =
+        entry.dataDescriptor ? static_cast<uint8_t>(entry.dosTime >> 8) : static_cast<uint8_t>(out.crc >> 24);
     enciphered.push_back(cipher.Encipher(check));
     for (uint8_t b : out.stored) enciphered.push_back(cipher.Encipher(b));
     out.stored = std::move(enciphered);

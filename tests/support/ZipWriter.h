@@ -24,15 +24,15 @@
 namespace zentrova::test {
 
 struct ZipWriterEntry {
-  std::string name;            // name bytes exactly as stored
-  std::vector<uint8_t> data;   // the entry's content
+  std::string name;           // name bytes exactly as stored
+  std::vector<uint8_t> data;  // the entry's content
   // 0 stored, 8 deflate (compressed here). Any other number: `data` is
   // written unchanged as the stored bytes under that method.
   uint16_t method = 0;
-  std::string password;        // not empty: traditional PKWARE encryption
-  bool dataDescriptor = false; // flag bit 3, a descriptor after the data
-  bool utf8Name = false;       // flag bit 11
-  uint16_t extraFlags = 0;     // ORed into the flags
+  std::string password;         // not empty: traditional PKWARE encryption
+  bool dataDescriptor = false;  // flag bit 3, a descriptor after the data
+  bool utf8Name = false;        // flag bit 11
+  uint16_t extraFlags = 0;      // ORed into the flags
   uint32_t externalAttributes = 0;
   uint16_t dosTime = 0x7D1C;
   uint16_t dosDate = 0x5A8E;

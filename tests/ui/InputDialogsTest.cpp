@@ -129,13 +129,20 @@ class InputDialogsTest : public QObject {
     QTest::addColumn<QString>("pictureDigits");
     QTest::addColumn<QString>("frameDigits");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("picture 0") << "0" << "1" << false;
-    QTest::newRow("picture 11") << "11" << "1" << false;
-    QTest::newRow("frame 0") << "1" << "0" << false;
-    QTest::newRow("frame 11") << "1" << "11" << false;
-    QTest::newRow("frame empty") << "1" << "" << false;
-    QTest::newRow("1 and 10") << "1" << "10" << true;
-    QTest::newRow("10 and 1") << "10" << "1" << true;
+    QTest::newRow("picture 0") << "0"
+                               << "1" << false;
+    QTest::newRow("picture 11") << "11"
+                                << "1" << false;
+    QTest::newRow("frame 0") << "1"
+                             << "0" << false;
+    QTest::newRow("frame 11") << "1"
+                              << "11" << false;
+    QTest::newRow("frame empty") << "1"
+                                 << "" << false;
+    QTest::newRow("1 and 10") << "1"
+                              << "10" << true;
+    QTest::newRow("10 and 1") << "10"
+                              << "1" << true;
   }
 
   void outputDigitCountsOutsideOneToTenAreRefused() {

@@ -94,10 +94,10 @@ class OutputMultiDlgTest : public QObject {
     FillSourceTree(source);
     COutputMultiDlg dialog(source);
     QTreeWidgetItem* root = dialog.tree()->topLevelItem(0);
-    Click(root->child(1));              // map.mkf
-    Click(root->child(0)->child(1));    // the nested group: x.mkf
-    Click(root->child(0)->child(2));    // fire.mkf
-    Click(root->child(2));              // an empty grouping node adds nothing
+    Click(root->child(1));            // map.mkf
+    Click(root->child(0)->child(1));  // the nested group: x.mkf
+    Click(root->child(0)->child(2));  // fire.mkf
+    Click(root->child(2));            // an empty grouping node adds nothing
     std::vector<std::pair<std::string, int32_t>> expected{
         {"data\\sub\\x.mkf", 42}, {"data\\fire.mkf", 43}, {"map.mkf", 44}};
     QVERIFY(Flatten(dialog.entries()) == expected);

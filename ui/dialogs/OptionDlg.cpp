@@ -61,8 +61,8 @@ COptionDlg::COptionDlg(const ViewExportOptions& current, QWidget* parent) : QDia
   format_->addItem(ZTr("2-MNG格式"));
   format_->addItem(ZTr("3-JPG格式"));
   format_->addItem(ZTr("4-三国群英传SHP格式"));
-  format_->setCurrentIndex(options_.exportFormat >= 0 && options_.exportFormat < format_->count() ? options_.exportFormat
-                                                                                                   : 0);
+  format_->setCurrentIndex(
+      options_.exportFormat >= 0 && options_.exportFormat < format_->count() ? options_.exportFormat : 0);
   outputLayout->addWidget(format_, 0, 1);
   writeInfo_ = new QCheckBox(ZTr("输出图片偏移信息到info.txt文件"), output);
   writeInfo_->setObjectName("check1016");

@@ -15,9 +15,9 @@ namespace zentrova::ui {
 struct ViewExportOptions {
   uint32_t backgroundColour = 0x00FFFFFF;  // 0x00BBGGRR
   bool showAlpha = false;
-  int exportFormat = 0;                    // 0 bmp, 1 png, 2 mng, 3 jpg, 4 shp
+  int exportFormat = 0;  // 0 bmp, 1 png, 2 mng, 3 jpg, 4 shp
   bool writeInfo = false;
-  bool checkerboard = false;               // transparency shown on a checkerboard
+  bool checkerboard = false;  // transparency shown on a checkerboard
 };
 
 class COptionDlg : public QDialog {

@@ -48,7 +48,10 @@ COutputDlg::COutputDlg(AdvancedExportValues& values, QWidget* parent) : QDialog(
   frameDigits_->setObjectName("edit1009");
   MakeDigitsOnly(*frameDigits_);
   nameLayout->addWidget(frameDigits_, 3, 1);
-  auto* example = new QLabel(ZTr("示例：\n默认命名规则为{$PICID}-{$FRAMEID}\n当序号最小长度为1时，\n第一幅图片的第一帧的导出文件名是1-1\n当序号最小长度是2时，相应的文件名为01-01"), nameGroup);
+  auto* example = new QLabel(
+      ZTr("示例：\n默认命名规则为{$PICID}-{$FRAMEID}\n当序号最小长度为1时，\n第一幅图片的第一帧的导出文件名是1-"
+          "1\n当序号最小长度是2时，相应的文件名为01-01"),
+      nameGroup);
   example->setTextFormat(Qt::PlainText);
   nameLayout->addWidget(example, 4, 0, 1, 2);
 

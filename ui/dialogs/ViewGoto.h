@@ -12,7 +12,7 @@ class CViewGoto : public QDialog {
   Q_OBJECT
  public:
   CViewGoto(uint32_t maximum, uint32_t current, QWidget* parent = nullptr);  // current: 1-based number shown
-  uint32_t number() const;  // 1..maximum after Accepted
+  uint32_t number() const;                                                   // 1..maximum after Accepted
 
   // OK: a number outside 1..maximum keeps the dialog open with a message.
   void accept() override;

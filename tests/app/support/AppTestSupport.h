@@ -63,17 +63,17 @@ class ScriptedPrompts : public app::UserPrompts {
     QString caption, text;
   };
   std::vector<Message> messages;
-  int questions = 0;                   // Yes/No/Cancel questions asked
-  std::deque<Answer> answers;          // for AskYesNoCancel
-  std::deque<QString> folders;         // game folders and output folders
-  std::deque<app::FileChoice> files;   // open and save dialogs
+  int questions = 0;                  // Yes/No/Cancel questions asked
+  std::deque<Answer> answers;         // for AskYesNoCancel
+  std::deque<QString> folders;        // game folders and output folders
+  std::deque<app::FileChoice> files;  // open and save dialogs
   std::deque<std::optional<uint32_t>> gotoAnswers;
   std::optional<ui::FindSettings> findAnswer;  // null: the find dialog is cancelled
   std::optional<ui::AdvancedExportValues> advancedAnswer;
   std::optional<std::vector<MultiExportEntry>> multiAnswer;
   std::optional<ui::ViewExportOptions> optionsAnswer;
   std::function<void(std::vector<ui::ShortcutEntry>&)> editShortcuts;  // null: cancelled
-  std::vector<std::vector<app::FileFilter>> fileFilters;  // filters of each file dialog
+  std::vector<std::vector<app::FileFilter>> fileFilters;               // filters of each file dialog
   std::vector<int> preselectedFilters;
   std::vector<uint32_t> gotoMaximums;
   int jobsRun = 0;
@@ -128,9 +128,7 @@ class FakePictureSource : public CGamePic {
   uint32_t GetFrameCount(uint32_t picture) override;
   int GetPictureName(uint32_t picture, int32_t frame, std::string& name) override;
   bool SupportsImport() override { return importable; }
-  bool CanImport(uint32_t picture, int32_t frame) override {
-    return canImport && CGamePic::CanImport(picture, frame);
-  }
+  bool CanImport(uint32_t picture, int32_t frame) override { return canImport && CGamePic::CanImport(picture, frame); }
   bool WriteImport(const uint8_t* pixels, const FrameHeader& header, const ImportEntry& entry) override;
 
   bool importable = true;

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,7 +34,7 @@ using mkftest::Bytes;
 
 // Folder names as a copy from the game's disc might spell them.
 const std::map<std::string, std::string> kDiskNames = {
-    {"PAT.MKF", "Pat.mkf"}, {"GOP.MKF", "gop.mkf"}, {"MAP.MKF", "MAP.MKF"}, {"F.MKF", "f.MKF"},
+    {"PAT.MKF", "Pat.mkf"},   {"GOP.MKF", "gop.mkf"}, {"MAP.MKF", "MAP.MKF"}, {"F.MKF", "f.MKF"},
     {"BALL.MKF", "BALL.mkf"}, {"FBP.MKF", "FBP.MKF"}, {"RNG.MKF", "rng.mkf"},
 };
 
@@ -139,8 +139,7 @@ class MkfEndToEnd : public ::testing::Test {
   std::unique_ptr<CGamePic> Open(const std::string& name) {
     std::unique_ptr<CGamePic> pic = CreatePictureSource(13);
     EXPECT_NE(dynamic_cast<CSoftStarPic_MKF_QEBDOS*>(pic.get()), nullptr);
-    if (!pic || pic->OpenFile(scratch_.Path("game/" + kDiskNames.at(name)).c_str()) != 1 ||
-        pic->Init(nullptr) != 1) {
+    if (!pic || pic->OpenFile(scratch_.Path("game/" + kDiskNames.at(name)).c_str()) != 1 || pic->Init(nullptr) != 1) {
       ADD_FAILURE() << name << " does not open";
       return nullptr;
     }
@@ -173,8 +172,8 @@ TEST_F(MkfEndToEnd, EveryArchiveKindDecodesFromTheGameFolder) {
     int32_t height;
   };
   const Case cases[] = {
-      {"GOP.MKF", 2, 0, 5, 32, -15},       {"MAP.MKF", 2, 0, 0, 2064, -2056}, {"F.MKF", 2, 1, 1, 17, -140},
-      {"BALL.MKF", 2, 1, 0, 129, -3},      {"FBP.MKF", 76, 75, 0, 320, -200}, {"RNG.MKF", 7, 6, 3, 320, -200},
+      {"GOP.MKF", 2, 0, 5, 32, -15},  {"MAP.MKF", 2, 0, 0, 2064, -2056}, {"F.MKF", 2, 1, 1, 17, -140},
+      {"BALL.MKF", 2, 1, 0, 129, -3}, {"FBP.MKF", 76, 75, 0, 320, -200}, {"RNG.MKF", 7, 6, 3, 320, -200},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -201,8 +200,8 @@ TEST_F(MkfEndToEnd, AMapExportsAsAPalettedPng) {
     uint32_t frames = 0;
     ASSERT_TRUE(ExportFrame(kFormatPng, path, *pic, m, 0, &frames, false)) << pic->errorDetail.ToString();
     EXPECT_EQ(frames, 1u);
-    EXPECT_TRUE(ShowsIndices(DecodePng(outtest::ReadBytes(path)), mkftest::ExpectedMap(game_.maps[m], game_.tileSets[m]),
-                             2064, game_.palettes[0]));
+    EXPECT_TRUE(ShowsIndices(DecodePng(outtest::ReadBytes(path)),
+                             mkftest::ExpectedMap(game_.maps[m], game_.tileSets[m]), 2064, game_.palettes[0]));
   }
 }
 
@@ -284,7 +283,8 @@ TEST_F(MkfEndToEnd, CommandLineScanAndExport) {
   ASSERT_EQ(movie.exitCode, 0) << movie.err;
   EXPECT_TRUE(platform::IsRegularFile(platform::JoinPath(out, "7.mng")));
 
-  platform::ProcessResult map = run({"export", "-g", game, "-t", "13", kDiskNames.at("MAP.MKF"), "--out", out, "-p", "1"});
+  platform::ProcessResult map =
+      run({"export", "-g", game, "-t", "13", kDiskNames.at("MAP.MKF"), "--out", out, "-p", "1"});
   ASSERT_EQ(map.exitCode, 0) << map.err;
   EXPECT_TRUE(platform::IsRegularFile(platform::JoinPath(out, "1-1.png")));
 

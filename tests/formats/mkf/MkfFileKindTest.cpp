@@ -6,7 +6,6 @@
 namespace zentrova {
 namespace {
 
-
 TEST(MkfFileKind, DecidedByNameAlone) {
   struct Case {
     const char* name;
@@ -14,11 +13,20 @@ TEST(MkfFileKind, DecidedByNameAlone) {
     bool packed;
   };
   const Case cases[] = {
-      {"MAP.MKF", kMkfMap, true},           {"rng.mkf", kMkfAnimation, false},   {"Gop.Mkf", kMkfTiles, false},
-      {"F.MKF", kMkfSpriteSets, true},      {"fire.mkf", kMkfSpriteSets, true},  {"ABC.MKF", kMkfSpriteSets, true},
-      {"MGO.MKF", kMkfSpriteSets, true},    {"BALL.MKF", kMkfSingleSprites, false},
-      {"RGM.mkf", kMkfSingleSprites, false}, {"FBP.MKF", kMkfFullScreens, true}, {"PAT.MKF", kMkfNothing, false},
-      {"SSS.MKF", kMkfNothing, false},      {"MAP.MKF.BAK", kMkfNothing, false}, {"XMAP.MKF", kMkfNothing, false},
+      {"MAP.MKF", kMkfMap, true},
+      {"rng.mkf", kMkfAnimation, false},
+      {"Gop.Mkf", kMkfTiles, false},
+      {"F.MKF", kMkfSpriteSets, true},
+      {"fire.mkf", kMkfSpriteSets, true},
+      {"ABC.MKF", kMkfSpriteSets, true},
+      {"MGO.MKF", kMkfSpriteSets, true},
+      {"BALL.MKF", kMkfSingleSprites, false},
+      {"RGM.mkf", kMkfSingleSprites, false},
+      {"FBP.MKF", kMkfFullScreens, true},
+      {"PAT.MKF", kMkfNothing, false},
+      {"SSS.MKF", kMkfNothing, false},
+      {"MAP.MKF.BAK", kMkfNothing, false},
+      {"XMAP.MKF", kMkfNothing, false},
       {"", kMkfNothing, false},
   };
   for (const Case& c : cases) {

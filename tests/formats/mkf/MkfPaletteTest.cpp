@@ -11,7 +11,6 @@
 namespace zentrova {
 namespace {
 
-
 TEST(MkfPalette, NumbersByArchiveAndPicture) {
   struct Case {
     MkfFileKind kind;
@@ -19,10 +18,10 @@ TEST(MkfPalette, NumbersByArchiveAndPicture) {
     uint32_t palette;
   };
   const Case cases[] = {
-      {kMkfAnimation, 3, 3},     {kMkfAnimation, 6, 4},     {kMkfAnimation, 0, 0},  {kMkfAnimation, 4, 0},
-      {kMkfFullScreens, 3, 2},   {kMkfFullScreens, 4, 2},   {kMkfFullScreens, 75, 10},
-      {kMkfFullScreens, 6, 0},   {kMkfFullScreens, 74, 0},  {kMkfMap, 3, 0},        {kMkfSpriteSets, 75, 0},
-      {kMkfSingleSprites, 6, 0}, {kMkfTiles, 3, 0},
+      {kMkfAnimation, 3, 3},    {kMkfAnimation, 6, 4},   {kMkfAnimation, 0, 0},     {kMkfAnimation, 4, 0},
+      {kMkfFullScreens, 3, 2},  {kMkfFullScreens, 4, 2}, {kMkfFullScreens, 75, 10}, {kMkfFullScreens, 6, 0},
+      {kMkfFullScreens, 74, 0}, {kMkfMap, 3, 0},         {kMkfSpriteSets, 75, 0},   {kMkfSingleSprites, 6, 0},
+      {kMkfTiles, 3, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MkfPaletteNumber(c.kind, c.picture), c.palette) << c.kind << " picture " << c.picture;

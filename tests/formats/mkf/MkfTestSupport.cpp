@@ -218,7 +218,8 @@ Bytes ExpectedMap(std::span<const uint8_t> map, const std::vector<IndexImage>& t
         for (int ty = 0; ty < 15; ++ty) {
           for (int tx = 0; tx < 32; ++tx) {
             const int v = tile.At(static_cast<uint32_t>(tx), static_cast<uint32_t>(ty));
-            if (v >= 0) canvas[static_cast<size_t>(top + ty) * kWidth + static_cast<size_t>(left + tx)] = static_cast<uint8_t>(v);
+            if (v >= 0)
+              canvas[static_cast<size_t>(top + ty) * kWidth + static_cast<size_t>(left + tx)] = static_cast<uint8_t>(v);
           }
         }
       }

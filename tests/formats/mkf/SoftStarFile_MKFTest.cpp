@@ -70,8 +70,7 @@ TEST(MkfArchive, ListsTheNonEmptySubFiles) {
       EXPECT_EQ(reader.EntryName(i), nullptr);
       EntryData data = ReadEntryToMemory(reader, i);
       ASSERT_TRUE(data);
-      EXPECT_TRUE(std::equal(data.data.get(), data.data.get() + data.length,
-                             c.file.begin() + c.entries[i].first));
+      EXPECT_TRUE(std::equal(data.data.get(), data.data.get() + data.length, c.file.begin() + c.entries[i].first));
     }
   }
 }
@@ -87,12 +86,21 @@ TEST(MkfArchive, DamagedSubFilesFailOnTheirOwn) {
     std::vector<const char*> faults;                     // per entry ("" when sound)
   };
   const Case cases[] = {
-      {"offsets decrease", Words({16, 20, 18, 24}, 8), 3, {{16, 4}, {20, 0}, {18, 6}},
+      {"offsets decrease",
+       Words({16, 20, 18, 24}, 8),
+       3,
+       {{16, 4}, {20, 0}, {18, 6}},
        {"", "sub-file 1 (offsets 20 to 18): its offsets decrease", ""}},
-      {"a sub-file ends beyond the file", Words({16, 100, 17, 24}, 8), 3, {{16, 0}, {100, 0}, {17, 7}},
+      {"a sub-file ends beyond the file",
+       Words({16, 100, 17, 24}, 8),
+       3,
+       {{16, 0}, {100, 0}, {17, 7}},
        {"sub-file 0 (offsets 16 to 100): it ends beyond the 24-byte file",
         "sub-file 1 (offsets 100 to 17): its offsets decrease", ""}},
-      {"an empty sub-file before the damaged one", Words({20, 20, 22, 21, 25}, 5), 4, {{20, 2}, {22, 0}, {21, 4}},
+      {"an empty sub-file before the damaged one",
+       Words({20, 20, 22, 21, 25}, 5),
+       4,
+       {{20, 2}, {22, 0}, {21, 4}},
        {"", "sub-file 2 (offsets 22 to 21): its offsets decrease", ""}},
   };
   for (const Case& c : cases) {

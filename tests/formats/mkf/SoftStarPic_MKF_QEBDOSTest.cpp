@@ -220,11 +220,11 @@ TEST_F(MkfSource, ArchivesThatDoNotOpen) {
 // Damaged or missing files: the code each one gives.
 struct FaultCase {
   const char* label;
-  const char* file;           // the archive opened
+  const char* file;  // the archive opened
   uint32_t picture;
   int32_t frame;
-  const char* replaced;       // the file replaced (null: none)
-  Bytes replacement;          // its new contents (empty with a name: the file is removed)
+  const char* replaced;  // the file replaced (null: none)
+  Bytes replacement;     // its new contents (empty with a name: the file is removed)
   int32_t code;
 };
 
@@ -275,8 +275,7 @@ std::vector<FaultCase> FaultCases() {
        kPicBadData},
       {"empty sprite range", "F.MKF", 0, 0, "F.MKF", SetFile({mkftest::Pack(reversed, Packing::kDos)}), kPicBadData},
       {"single-sprite entry without a sprite", "BALL.MKF", 0, 0, "BALL.MKF", SetFile({{1, 2, 3, 4}}), kPicBadData},
-      {"single sprite of width 0", "BALL.MKF", 0, 0, "BALL.MKF", SetFile({{1, 2, 3, 4, 0, 0, 1, 0}}),
-       kPicUnsupported},
+      {"single sprite of width 0", "BALL.MKF", 0, 0, "BALL.MKF", SetFile({{1, 2, 3, 4, 0, 0, 1, 0}}), kPicUnsupported},
       {"chunk table beyond its entry", "RNG.MKF", 0, 0, "RNG.MKF", SetFile({bigChunkTable}), kPicBadData},
       {"reversed chunk", "RNG.MKF", 0, 0, "RNG.MKF", SetFile({reversedChunk}), kPicBadData},
       {"chunk that does not unpack", "RNG.MKF", 0, 0, "RNG.MKF", SetFile({badChunk}), kPicUnpackFailed},

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/Diagnostics.h"
-#include "package/ArchiveFileSystem.h"
 #include "file/MemoryFile.h"
+#include "package/ArchiveFileSystem.h"
 #include "package/FileBase.h"
 #include "package/zip/PackageKeys.h"
 #include "package/zip/ZipCrypto.h"
@@ -190,8 +190,7 @@ TEST(PackageZipVariants, MissingKeysFailTheOpen) {
     SCOPED_TRACE(c.key);
     ClearFailure();
     EXPECT_FALSE(c.open(archive));
-    EXPECT_NE(LastFailure().what.find(std::string("\"") + c.key + "\""), std::string::npos)
-        << LastFailure().ToString();
+    EXPECT_NE(LastFailure().what.find(std::string("\"") + c.key + "\""), std::string::npos) << LastFailure().ToString();
     EXPECT_NE(LastFailure().what.find("not set"), std::string::npos);
 
     ScopedPackageKey wrongLength(c.key, Bytes("short"));

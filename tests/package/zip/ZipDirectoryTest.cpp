@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/Diagnostics.h"
-#include "package/ArchiveFileSystem.h"
 #include "file/MemoryFile.h"
 #include "file/RangedFile.h"
+#include "package/ArchiveFileSystem.h"
 #include "package/FileBase.h"
 #include "package/zip/ZipFile.h"
 #include "package/zip/ZipTestSupport.h"
@@ -25,12 +25,12 @@ namespace {
 using test::Bytes;
 using test::EntryText;
 using test::InMemoryZip;
+using test::Put16;
+using test::Put32;
 using test::WriteZip;
 using test::ZipLayout;
 using test::ZipWriterEntry;
 using test::ZipWriterOptions;
-using test::Put16;
-using test::Put32;
 
 std::vector<uint8_t> Text(size_t n, char seed = 'a') {
   std::vector<uint8_t> bytes(n);
@@ -306,7 +306,7 @@ TEST(PackageZipDirectory, DamagedDeflateDataFailTheEntry) {
 // Names: UTF-8 by flag, the configured code page otherwise, and the 0x5C
 // trail byte of a double-byte character is not a separator.
 TEST(PackageZipDirectory, NameConversion) {
-  const std::string gbkTrail5C = "\x95\x5C";           // U+661E in GBK; its second byte is '\'
+  const std::string gbkTrail5C = "\x95\x5C";  // U+661E in GBK; its second byte is '\'
   const std::string utf8Trail5C = "\xE6\x98\x9E";
   const std::string gbkPicture = "\xCD\xBC\xC6\xAC";  // U+56FE U+7247 in GBK
   const std::string utf8Picture = "\xE5\x9B\xBE\xE7\x89\x87";

@@ -95,7 +95,8 @@ TEST(PackageZipHostile, DamagedDirectoriesFailToOpen) {
       {"negative local offset", false, [](auto& b, auto& l) { Put32(b, Central(l, 2) + kLocalOffset, 0xFFFFFFF0); }},
       {"entry data run into the directory", false,
        [](auto& b, auto& l) { Put32(b, Central(l, 2) + kLocalOffset, static_cast<uint32_t>(l.directoryStart - 20)); }},
-      {"name length beyond the directory", false, [](auto& b, auto& l) { Put16(b, Central(l, 0) + kNameLength, 0xFFFF); }},
+      {"name length beyond the directory", false,
+       [](auto& b, auto& l) { Put16(b, Central(l, 0) + kNameLength, 0xFFFF); }},
       {"extra field beyond the directory", false, [](auto& b, auto& l) { Put16(b, Central(l, 2) + kExtraLength, 1); }},
       {"name swallowing the next record", false, [](auto& b, auto& l) { Put16(b, Central(l, 0) + kNameLength, 20); }},
       {"comment swallowing the next record", false,
@@ -117,7 +118,8 @@ TEST(PackageZipHostile, DamagedDirectoriesFailToOpen) {
          Put16(b, l.endRecord + 10, 2);
        }},
       {"truncated end record", false, [](auto& b, auto&) { b.resize(b.size() - 5); }},
-      {"nothing but 21 bytes of an end record", false, [](auto& b, auto& l) {
+      {"nothing but 21 bytes of an end record", false,
+       [](auto& b, auto& l) {
          b.erase(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(l.endRecord));
          b.pop_back();
        }},
@@ -177,8 +179,8 @@ TEST(PackageZipHostile, DamagedEntriesFailAlone) {
        2, "beyond the start of the central directory"},
       {"deflate size implausible for its data",
        [](auto& b, auto& l) { Put32(b, Central(l, 1) + kUncompressed, 0xFFFFFF00); }, 1, "implausible"},
-      {"stored entry with unequal sizes", [](auto& b, auto& l) { Put32(b, Central(l, 0) + kUncompressed, 1000000); },
-       0, "does not fit its uncompressed size"},
+      {"stored entry with unequal sizes", [](auto& b, auto& l) { Put32(b, Central(l, 0) + kUncompressed, 1000000); }, 0,
+       "does not fit its uncompressed size"},
       {"enciphered entry shorter than its header", [](auto& b, auto& l) { b[Central(l, 2) + 8] |= 1; }, 2,
        "shorter than its 12-byte encryption header"},
   };
