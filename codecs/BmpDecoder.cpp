@@ -135,7 +135,7 @@ bool ReadInfoHeader(ByteReader& r, const char* format, InfoHeader& info) {
     const int count = info.compression == kBiAlphaBitFields ? 4 : 3;
     for (int i = 0; i < count; ++i) {
       info.masks[i] = r.u32le();
-      TraceField(format, base + 40 + 4 * i, kMaskNames[i], info.masks[i]);
+      TraceField(format, base + 40 + 4 * static_cast<uint64_t>(i), kMaskNames[i], info.masks[i]);
     }
     info.tableOffset = kInfoHeaderSize + 4 * count;
     return true;
@@ -144,7 +144,7 @@ bool ReadInfoHeader(ByteReader& r, const char* format, InfoHeader& info) {
   const int count = info.size >= 56 ? 4 : 3;
   for (int i = 0; i < count; ++i) {
     info.masks[i] = r.u32le();
-    TraceField(format, base + 40 + 4 * i, kMaskNames[i], info.masks[i]);
+    TraceField(format, base + 40 + 4 * static_cast<uint64_t>(i), kMaskNames[i], info.masks[i]);
   }
   return true;
 }

@@ -158,7 +158,7 @@ int DecodePcx(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixel
     const uint8_t* green = red + bytesPerLine;
     const uint8_t* blue = green + bytesPerLine;
     for (int32_t x = 0; x < width; ++x) {
-      row[3 * x] = blue[x];
+      row[3 * static_cast<size_t>(x)] = blue[x];
       row[3 * x + 1] = green[x];
       row[3 * x + 2] = red[x];
     }

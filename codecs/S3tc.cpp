@@ -48,7 +48,7 @@ void DecodeColour(std::span<const uint8_t> block, size_t at, bool alwaysFourColo
   const uint32_t indices = LoadU32le(block, at + 4);
   for (uint32_t i = 0; i < 16; ++i) {
     const Colour& c = table[(indices >> (2 * i)) & 3];
-    uint8_t* pixel = out + 4 * i;
+    uint8_t* pixel = out + 4 * size_t{i};
     pixel[0] = static_cast<uint8_t>(c.blue);
     pixel[1] = static_cast<uint8_t>(c.green);
     pixel[2] = static_cast<uint8_t>(c.red);
@@ -110,7 +110,7 @@ void DecodeSurface(BlockFormat format, std::span<const uint8_t> data, uint32_t w
       DecodeBlock(format, data.subspan(at, blockBytes), pixels);
       at += blockBytes;
       for (uint32_t row = 0; row < 4; ++row) {
-        std::memcpy(out + (size_t{by} * 4 + row) * stride + size_t{bx} * 16, pixels + row * 16, 16);
+        std::memcpy(out + (size_t{by} * 4 + row) * stride + size_t{bx} * 16, pixels + size_t{row} * 16, 16);
       }
     }
   }

@@ -173,8 +173,8 @@ class CGamePic {
 struct PictureState {
   FrameHeader header;
   FrameRecord record;
-  uint32_t frameCount;
-  int32_t currentPicture, currentFrame, currentEntry, errorCode;
+  uint32_t frameCount = 0;
+  int32_t currentPicture = -1, currentFrame = -1, currentEntry = -1, errorCode = 0;
 
   static PictureState Save(const CGamePic& pic);
   void Restore(CGamePic& pic) const;
