@@ -261,7 +261,12 @@ TEST(CliExtract, ABombIsRefusedOrExtractedInBoundedMemory) {
   EXPECT_THAT(SortedNames(out), IsEmpty());
 
   std::vector<std::string> argv = {ZENTROVA_CLI_PATH, "extract", zip, "--out", out, "--max-ratio", "0"};
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's own shadow memory and quarantine would be measured too.
+  const bool timed = false;
+#else
   const bool timed = test::HaveTool("/usr/bin/time", "--version");
+#endif
   if (timed) argv.insert(argv.begin(), {"/usr/bin/time", "-f", "peak %M"});
   std::optional<platform::ProcessResult> r = platform::RunProcess(argv);
   ASSERT_TRUE(r);
