@@ -1,7 +1,8 @@
 // Damage cases derived from the tables: every codec row and every creator
 // row with a registered sample (tests/support/CodecSamples.cpp) is run
 // through empty input, every prefix of its sample, absurd values in its
-// size, count and offset fields and a flipped byte in each header field.
+// size, count and offset fields, a flipped byte in each header field, and a
+// few thousand seeded random mutations.
 // Each case must fail cleanly with a reason, or decode within bounds; the
 // sanitizer build turns any overrun into a failure.
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -46,7 +48,8 @@ void ForEachDamage(const Bytes& sample, const std::vector<HeaderField>& fields,
     }
     if (field.kind == FieldKind::kOther) continue;
     const uint64_t fieldMax = field.size >= 4 ? 0xFFFFFFFFull : (1ull << (8 * field.size)) - 1;
-    for (uint64_t value : {0ull, 1ull, fieldMax, fieldMax >> 1, (fieldMax >> 1) + 1, fieldMax - 1}) {
+    for (const uint64_t value :
+         std::initializer_list<uint64_t>{0, 1, fieldMax, fieldMax >> 1, (fieldMax >> 1) + 1, fieldMax - 1}) {
       Bytes damaged = sample;
       for (uint32_t i = 0; i < field.size; ++i) {
         const uint32_t shift = field.bigEndian ? 8 * (field.size - 1 - i) : 8 * i;
@@ -176,6 +179,73 @@ TEST(TableSamples, EverySourceSampleOpensAndItsDamagedFormsFailCleanly) {
       const std::string path = scratch.WriteFile(sample.fileName, std::string(damaged.begin(), damaged.end()));
       OpenAndLoad(sample.typeId, path, false);
     });
+  }
+}
+
+// A seeded mutator: flipped, zeroed and saturated bytes, 32-bit fields set to
+// extreme values, cuts, deleted and repeated stretches, one to four at once.
+Bytes Mutate(const Bytes& sample, std::mt19937& random) {
+  Bytes bytes = sample;
+  const int steps = 1 + static_cast<int>(random() % 4);
+  for (int step = 0; step < steps && !bytes.empty(); ++step) {
+    const size_t at = random() % bytes.size();
+    switch (random() % 7) {
+      case 0:
+        bytes[at] ^= static_cast<uint8_t>(1u << (random() % 8));
+        break;
+      case 1:
+        bytes[at] = 0;
+        break;
+      case 2:
+        bytes[at] = 0xFF;
+        break;
+      case 3: {
+        static constexpr uint32_t kExtremes[] = {0, 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFF, 0x10000};
+        const uint32_t value = kExtremes[random() % std::size(kExtremes)];
+        for (size_t i = 0; i < 4 && at + i < bytes.size(); ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+        break;
+      }
+      case 4:
+        bytes.resize(at);
+        break;
+      case 5:
+        bytes.erase(bytes.begin() + static_cast<ptrdiff_t>(at),
+                    bytes.begin() + static_cast<ptrdiff_t>(std::min(bytes.size(), at + 1 + random() % 16)));
+        break;
+      default: {
+        const size_t length = std::min(bytes.size() - at, size_t{1} + random() % 64);
+        const Bytes stretch(bytes.begin() + static_cast<ptrdiff_t>(at),
+                            bytes.begin() + static_cast<ptrdiff_t>(at + length));
+        bytes.insert(bytes.begin() + static_cast<ptrdiff_t>(at), stretch.begin(), stretch.end());
+        break;
+      }
+    }
+  }
+  return bytes;
+}
+
+// A few thousand random mutations of every sample, as a short fuzz run in
+// the test suite: each must fail with a reason or decode within bounds.
+TEST(TableSamples, RandomMutationsOfEverySampleFailCleanlyOrDecodeWithinBounds) {
+  std::mt19937 random(20261215);
+  for (const DecoderSample& sample : testkit::DecoderSamples()) {
+    SCOPED_TRACE(DecoderName(sample.formatId));
+    for (int round = 0; round < 300; ++round) {
+      const Bytes mutated = Mutate(sample.bytes, random);
+      SCOPED_TRACE("round " + std::to_string(round));
+      const DecodeOutcome outcome = DecodeChecked(sample.formatId, mutated, 0, false);
+      if (outcome.result != 0 && outcome.frameCount > 1) DecodeChecked(sample.formatId, mutated, 1, false);
+    }
+  }
+  platform::testing::ScratchFolder scratch;
+  for (const SourceSample& sample : testkit::SourceSamples()) {
+    SCOPED_TRACE("type " + std::to_string(sample.typeId));
+    for (int round = 0; round < 150; ++round) {
+      const Bytes mutated = Mutate(sample.bytes, random);
+      SCOPED_TRACE("round " + std::to_string(round));
+      OpenAndLoad(sample.typeId, scratch.WriteFile(sample.fileName, std::string(mutated.begin(), mutated.end())),
+                  false);
+    }
   }
 }
 
