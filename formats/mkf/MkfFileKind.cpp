@@ -7,7 +7,7 @@ namespace zentrova {
 namespace {
 
 struct NamedKind {
-  const char* name;
+  const char* name = nullptr;
   MkfFileClass fileClass;
 };
 

@@ -32,7 +32,7 @@ MkfPaletteResult LoadMkfPalette(CFileSystem& files, const std::string& path, uin
     ReportFailureAt("MKF palette", offset, "palette " + std::to_string(number) + " beyond the end of " + path);
     return MkfPaletteResult::kShortFile;
   }
-  for (uint32_t i = 0; i < 256; ++i) {
+  for (size_t i = 0; i < 256; ++i) {
     palette256[i].rgbRed = static_cast<uint8_t>(rgb[3 * i] * 4);
     palette256[i].rgbGreen = static_cast<uint8_t>(rgb[3 * i + 1] * 4);
     palette256[i].rgbBlue = static_cast<uint8_t>(rgb[3 * i + 2] * 4);
