@@ -172,15 +172,13 @@ constexpr std::array<CodecRow, kCodecTableRows> kRows{{
 
 constexpr bool RowsAreSortedAndComplete() {
   for (int32_t i = 0; i < kCodecTableRows; ++i) {
-    const CodecRow& row = kRows[static_cast<size_t>(i)];
-    if (row.formatId != i) return false;
-    // A row with a codec names it; a row without one names nothing.
-    if ((row.decoder != nullptr || row.encoder != nullptr) != (row.name != nullptr)) return false;
+    if (kRows[static_cast<size_t>(i)].formatId != i) return false;
   }
   return true;
 }
-static_assert(RowsAreSortedAndComplete(),
-              "codec rows must list the ids 0 to 140 in order, each row with a codec naming it");
+// That a row with a codec names it is checked by the codec table's test:
+// a function's address is no constant expression in a sanitizer build.
+static_assert(RowsAreSortedAndComplete(), "codec rows must list the ids 0 to 140 in order");
 
 // The live table: a copy of kRows, constant-initialised, which only the
 // test seam below ever changes.
