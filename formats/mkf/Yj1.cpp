@@ -193,10 +193,10 @@ bool ReadTree(std::span<const uint8_t> stream, uint8_t nodeCount, LiteralTree& t
   const size_t children = kYj1HeaderBytes;
   const size_t flags = children + childBytes;
   for (uint32_t i = 0; i < nodeCount; ++i) {
-    const uint16_t word = LoadU16le(stream, flags + 2 * (i / 8));
+    const uint16_t word = LoadU16le(stream, flags + 2 * size_t{i / 8});
     for (uint32_t b = 0; b < 2; ++b) {
       const unsigned shift = 15u - 2u * (i % 8u) - b;
-      tree.child[i][b] = LoadU8(stream, children + 2 * i + b);
+      tree.child[i][b] = LoadU8(stream, children + 2 * size_t{i} + b);
       tree.isNode[i][b] = ((word >> shift) & 1u) != 0;
       if (tree.isNode[i][b] && tree.child[i][b] >= nodeCount) {
         return Fail(kYj1HeaderBytes + 2 * i + b,
