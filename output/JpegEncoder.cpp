@@ -65,7 +65,7 @@ struct JpegDestination {
   JpegJob* job;
 };
 
-constexpr size_t kFirstBlock = 64 * 1024;
+constexpr size_t kFirstBlock = size_t{64} * 1024;
 
 void OnDestinationInit(j_compress_ptr cinfo) {
   auto* dest = reinterpret_cast<JpegDestination*>(cinfo->dest);
@@ -109,7 +109,7 @@ void ConvertRow(const JpegJob& job, const uint8_t* source, uint8_t* target) {
     return;
   }
   for (uint32_t x = 0; x < job.width; ++x) {
-    const uint32_t v = uint32_t(source[2 * x]) | uint32_t(source[2 * x + 1]) << 8;
+    const uint32_t v = uint32_t(source[2 * size_t{x}]) | uint32_t(source[2 * size_t{x} + 1]) << 8;
     target[3 * x + 0] = static_cast<uint8_t>((v & 0x1F) << 3);
     target[3 * x + 1] = static_cast<uint8_t>(((v >> 5) & 0x1F) << 3);
     target[3 * x + 2] = static_cast<uint8_t>(((v >> 10) & 0x1F) << 3);
@@ -118,7 +118,7 @@ void ConvertRow(const JpegJob& job, const uint8_t* source, uint8_t* target) {
 
 // All libjpeg calls, in the frame that owns the jump buffer.
 bool RunJpegCompress(JpegJob* job, JpegErrorManager* errors, JpegDestination* destination) {
-  jpeg_compress_struct cinfo;
+  jpeg_compress_struct cinfo{};
   cinfo.err = jpeg_std_error(&errors->base);
   errors->base.error_exit = OnJpegError;
   errors->base.output_message = OnJpegMessage;
@@ -196,7 +196,7 @@ int EncodeJpeg(CAbstractFile& output, uint64_t start, uint8_t* pixels, FrameHead
 
   // The stream of an image this size stays far below its raw size; the
   // limit only stops a runaway, with room for the markers of tiny images.
-  job.limit = static_cast<size_t>(uint64_t{job.width} * job.height * 3 + 64 * 1024);
+  job.limit = static_cast<size_t>(uint64_t{job.width} * job.height * 3 + uint64_t{64} * 1024);
 
   JpegErrorManager errors{};
   JpegDestination destination{};

@@ -202,7 +202,7 @@ bool CImage_MNG::AddFrame(const MngFrameParams& frame) {
     } else if (std::memcmp(type, "PLTE", 4) == 0) {
       if (length / 3 > 256) return fail("a PLTE of more than 256 entries");
       mng_palette8 palette = {};
-      for (uint32_t i = 0; i < length / 3; ++i) {
+      for (size_t i = 0; i < length / 3; ++i) {
         palette[i].iRed = data[3 * i];
         palette[i].iGreen = data[3 * i + 1];
         palette[i].iBlue = data[3 * i + 2];

@@ -74,7 +74,7 @@ uint8_t Widen5(uint32_t c) { return static_cast<uint8_t>((c << 3) | (c >> 2)); }
 
 void Convert555Row(const uint8_t* source, uint8_t* target, uint32_t width) {
   for (uint32_t x = 0; x < width; ++x) {
-    const uint32_t v = uint32_t(source[2 * x]) | uint32_t(source[2 * x + 1]) << 8;
+    const uint32_t v = uint32_t(source[2 * size_t{x}]) | uint32_t(source[2 * size_t{x} + 1]) << 8;
     target[3 * x + 0] = Widen5(v & 0x1F);
     target[3 * x + 1] = Widen5((v >> 5) & 0x1F);
     target[3 * x + 2] = Widen5((v >> 10) & 0x1F);
