@@ -24,27 +24,25 @@ bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 // because uniqueness is checked on disk anyway.
 constexpr std::string_view kNameLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
-std::string RandomLetters(size_t count) {
+}  // namespace
+
+std::string RandomLetters(size_t count, std::string_view alphabet) {
   thread_local std::mt19937_64 generator{[] {
     std::random_device device;
     return (static_cast<uint64_t>(device()) << 32) ^ device() ^ static_cast<uint64_t>(::getpid());
   }()};
-  std::uniform_int_distribution<size_t> pick(0, kNameLetters.size() - 1);
+  std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
   std::string letters(count, 'x');
-  for (char& c : letters) c = kNameLetters[pick(generator)];
+  for (char& c : letters) c = alphabet[pick(generator)];
   return letters;
 }
 
-// Shortens a UTF-8 name to at most `limit` bytes without splitting a
-// multi-byte character (continuation bytes are 10xxxxxx).
 std::string_view ShortenUtf8(std::string_view name, size_t limit) {
   if (name.size() <= limit) return name;
   size_t cut = limit;
   while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
   return name.substr(0, cut);
 }
-
-}  // namespace
 
 std::vector<DirEntry> ListDirectory(const std::string& folder, std::error_code& error) {
   error.clear();
@@ -127,7 +125,7 @@ std::string TemporarySibling(const std::string& near) {
   std::string stem = "." + std::string(ShortenUtf8(base, 200)) + ".zentrova-";
   std::string candidate;
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    candidate = folder + stem + RandomLetters(6) + ".tmp";
+    candidate = folder + stem + RandomLetters(6, kNameLetters) + ".tmp";
     struct stat info {};
     // Free, or the folder cannot be looked into (then the caller's open
     // fails and reports why): either way there is nothing better to try.

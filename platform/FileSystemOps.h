@@ -46,4 +46,12 @@ std::string JoinPath(std::string_view folder, std::string_view relative);
 // Last component of a path (after the last '/' or '\\').
 std::string_view BaseName(std::string_view path);
 
+// `count` letters drawn at random from `alphabet` (not empty), for
+// temporary names.
+std::string RandomLetters(size_t count, std::string_view alphabet);
+
+// A UTF-8 name cut to at most `limit` bytes without splitting a multi-byte
+// character (continuation bytes are 10xxxxxx).
+std::string_view ShortenUtf8(std::string_view name, size_t limit);
+
 }  // namespace zentrova::platform

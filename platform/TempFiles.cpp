@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <ctime>
 #include <mutex>
-#include <random>
+
 #include <set>
 #include <utility>
 
@@ -27,25 +27,6 @@ constexpr size_t kMaxNameTail = 200;
 // When this run began: a temporary changed since then may belong to a run
 // that is still going, whatever its pid says.
 const std::time_t g_runStart = std::time(nullptr);
-
-std::string RandomPart() {
-  thread_local std::mt19937_64 generator{[] {
-    std::random_device device;
-    return (static_cast<uint64_t>(device()) << 32) ^ device() ^ static_cast<uint64_t>(::getpid());
-  }()};
-  std::uniform_int_distribution<size_t> pick(0, kLetters.size() - 1);
-  std::string letters(kRandomLength, 'x');
-  for (char& c : letters) c = kLetters[pick(generator)];
-  return letters;
-}
-
-// Cuts a UTF-8 name to at most `limit` bytes without splitting a character.
-std::string_view ShortenUtf8(std::string_view name, size_t limit) {
-  if (name.size() <= limit) return name;
-  size_t cut = limit;
-  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-  return name.substr(0, cut);
-}
 
 std::mutex& SweepMutex() {
   static std::mutex mutex;
@@ -77,7 +58,7 @@ std::string TemporaryPathFor(const std::string& target) {
   std::string tail = "-" + std::string(ShortenUtf8(base, kMaxNameTail));
   std::string candidate;
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    candidate = stem + RandomPart() + tail;
+    candidate = stem + RandomLetters(kRandomLength, kLetters) + tail;
     struct stat info {};
     // Free, or the folder cannot be looked into (then the caller's open
     // fails and reports why): either way there is nothing better to try.
