@@ -32,6 +32,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchSupport.h"
+#include "bench/support/StreamedZip.h"
 #include "file/AbstractFile.h"
 #include "file/FileSystem.h"
 #include "platform/FileSystemOps.h"
@@ -44,7 +45,6 @@ using bench::kMiB;
 constexpr uint64_t kMaxPeakResident = 16 * kMiB;
 constexpr double kMinRatio = 1.0;
 constexpr uint32_t kPiece = 4 * kMiB;
-constexpr const char* kTimeProgram = "/usr/bin/time";
 constexpr const char* kEntryName = "data/large.txt";
 
 struct Settings {
@@ -66,15 +66,6 @@ struct Outcome {
 
 Settings g_settings;
 Outcome g_outcome;
-
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
 
 // Text-like data: words picked by a generator, so deflate finds matches
 // as in real files (about 3 to 1).
@@ -98,27 +89,12 @@ class TextSource {
   const char* word_ = nullptr;
 };
 
-// Streams the archive: local header (CRC and sizes patched once known),
-// the deflate data in pieces, the central directory and the end record.
+// Streams the archive: the entry's deflate data go out in pieces.
 bool WriteArchive(const std::string& path, uint64_t bytes, int level) {
   std::unique_ptr<CAbstractFile> file = DefaultFileSystem().OpenFile(path.c_str(), FSO_CREATE | FSO_WRITE);
   if (!file) return false;
-  const std::string name = kEntryName;
-  std::vector<uint8_t> header;
-  Put32(header, 0x04034B50);
-  Put16(header, 20);
-  Put16(header, 0);
-  Put16(header, 8);  // deflate
-  Put16(header, 0x7D1C);
-  Put16(header, 0x5A8E);
-  Put32(header, 0);  // CRC, sizes: patched below
-  Put32(header, 0);
-  Put32(header, 0);
-  Put16(header, static_cast<uint32_t>(name.size()));
-  Put16(header, 0);
-  header.insert(header.end(), name.begin(), name.end());
-  if (!file->WriteExact(header.data(), static_cast<uint32_t>(header.size()))) return false;
-
+  bench::StreamedZipWriter zip(*file);
+  if (!zip.BeginEntry(kEntryName, 8)) return false;
   z_stream z{};
   if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
   std::vector<uint8_t> in(kPiece);
@@ -140,7 +116,7 @@ bool WriteArchive(const std::string& path, uint64_t bytes, int level) {
       z.avail_out = static_cast<uInt>(out.size());
       status = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
       const auto produced = static_cast<uint32_t>(out.size() - z.avail_out);
-      if (produced != 0 && !file->WriteExact(out.data(), produced)) ok = false;
+      if (produced != 0 && !zip.Write(out.data(), produced)) ok = false;
       stored += produced;
     } while (ok && (z.avail_out == 0 || (last && status != Z_STREAM_END)));
     done += count;
@@ -148,78 +124,28 @@ bool WriteArchive(const std::string& path, uint64_t bytes, int level) {
   }
   deflateEnd(&z);
   if (!ok || stored > UINT32_MAX) return false;
-
-  const uint64_t directoryStart = file->GetPosition64();
-  std::vector<uint8_t> fields;
-  Put32(fields, static_cast<uint32_t>(crc));
-  Put32(fields, static_cast<uint32_t>(stored));
-  Put32(fields, static_cast<uint32_t>(bytes));
-  if (!file->SeekBegin64(14) || !file->WriteExact(fields.data(), 12) ||
-      !file->SeekBegin64(static_cast<int64_t>(directoryStart))) {
-    return false;
-  }
-  std::vector<uint8_t> central;
-  Put32(central, 0x02014B50);
-  Put16(central, 20);
-  Put16(central, 20);
-  Put16(central, 0);
-  Put16(central, 8);
-  Put16(central, 0x7D1C);
-  Put16(central, 0x5A8E);
-  central.insert(central.end(), fields.begin(), fields.end());
-  Put16(central, static_cast<uint32_t>(name.size()));
-  Put16(central, 0);
-  Put16(central, 0);
-  Put16(central, 0);
-  Put16(central, 0);
-  Put32(central, 0);
-  Put32(central, 0);  // local header at 0
-  central.insert(central.end(), name.begin(), name.end());
-  const auto directorySize = static_cast<uint32_t>(central.size());
-  Put32(central, 0x06054B50);
-  Put16(central, 0);
-  Put16(central, 0);
-  Put16(central, 1);
-  Put16(central, 1);
-  Put32(central, directorySize);
-  Put32(central, static_cast<uint32_t>(directoryStart));
-  Put16(central, 0);
-  if (!file->WriteExact(central.data(), static_cast<uint32_t>(central.size()))) return false;
+  if (!zip.EndEntry(static_cast<uint32_t>(crc), static_cast<uint32_t>(bytes)) || !zip.Finish()) return false;
   g_outcome.archiveBytes = file->GetSize64();
   return true;
 }
 
-// /usr/bin/time's %M in its report file: the largest resident set, in bytes.
-uint64_t PeakFromReport(const std::string& report) {
-  std::unique_ptr<CAbstractFile> file = DefaultFileSystem().OpenFile(report.c_str(), FSO_READ);
-  char text[64] = {};
-  if (file) file->Read(text, sizeof text - 1);
-  return std::strtoull(text, nullptr, 10) * 1024;
-}
-
-struct Run {
-  double seconds = 0;
-  uint64_t peakResident = 0;
-};
-
-// Runs argv under /usr/bin/time (when there is one) and checks that
+// Runs argv (under /usr/bin/time when there is one) and checks that
 // `output` holds the whole entry afterwards; the output is then removed
 // and the disk cache written back, outside the timed part.
-std::optional<Run> TimedRun(std::vector<std::string> argv, const std::string& output, const std::string& report,
-                            bool haveTime) {
-  if (haveTime) argv.insert(argv.begin(), {kTimeProgram, "-f", "%M", "-o", report});
-  const bench::TimedProcess run = bench::RunTimed(argv);
-  std::optional<Run> result;
-  if (!run.ok()) {
-    if (run.result)
-      std::fprintf(stderr, "%s failed (%d): %s\n", argv[haveTime ? 5 : 0].c_str(), run.result->exitCode,
-                   run.result->err.c_str());
+std::optional<bench::MeasuredProcess> TimedRun(const std::vector<std::string>& argv, const std::string& output,
+                                               const std::string& report, bool haveTime) {
+  const bench::MeasuredProcess measured = bench::RunMeasured(argv, report, haveTime);
+  std::optional<bench::MeasuredProcess> result;
+  if (!measured.run.ok()) {
+    if (measured.run.result)
+      std::fprintf(stderr, "%s failed (%d): %s\n", argv[0].c_str(), measured.run.result->exitCode,
+                   measured.run.result->err.c_str());
   } else if (platform::FileSize(output) != g_settings.bytes) {
     std::fprintf(stderr, "%s wrote %llu bytes, not the entry's %llu\n", output.c_str(),
                  static_cast<unsigned long long>(platform::FileSize(output).value_or(0)),
                  static_cast<unsigned long long>(g_settings.bytes));
   } else {
-    result = Run{run.seconds, haveTime ? PeakFromReport(report) : 0};
+    result = measured;
   }
   platform::RemoveFile(output);
   platform::RunProcess({"sync"});
@@ -242,31 +168,31 @@ void BM_ExtractDeflatedEntryVsUnzip(benchmark::State& state) {
     return;
   }
   platform::RunProcess({"sync"});
-  const bool haveTime = platform::IsRegularFile(kTimeProgram);
-  if (!haveTime) std::fprintf(stderr, "%s is missing: peak memory is not measured\n", kTimeProgram);
+  const bool haveTime = platform::IsRegularFile(bench::kTimeProgram);
+  if (!haveTime) std::fprintf(stderr, "%s is missing: peak memory is not measured\n", bench::kTimeProgram);
 
   uint64_t peak = 0;
   uint64_t unzipPeak = 0;
   bench::Contender extract{"extract",
                            "the extraction failed",
                            [&]() -> std::optional<double> {
-                             std::optional<Run> run =
+                             std::optional<bench::MeasuredProcess> run =
                                  TimedRun({ZENTROVA_CLI_PATH, "extract", archive, "--out", out, "--max-ratio", "0"},
                                           ours, report, haveTime);
                              if (!run) return std::nullopt;
                              peak = std::max(peak, run->peakResident);
-                             return run->seconds;
+                             return run->run.seconds;
                            },
                            {}};
   bench::Contender unzip{"unzip -p",
                          "unzip -p failed",
                          [&]() -> std::optional<double> {
-                           std::optional<Run> run =
+                           std::optional<bench::MeasuredProcess> run =
                                TimedRun({"sh", "-c", "exec unzip -p \"$0\" > \"$1\"", archive, theirs}, theirs, report,
                                         haveTime);
                            if (!run) return std::nullopt;
                            unzipPeak = std::max(unzipPeak, run->peakResident);
-                           return run->seconds;
+                           return run->run.seconds;
                          },
                          {}};
   if (!bench::TimeRounds(state, extract, unzip)) return;

@@ -3,7 +3,8 @@
 //
 // The bench writes a stored (uncompressed) ZIP archive of the given size,
 // split into equal entries in two folders, with a small streaming writer of
-// its own (the test-side writer builds whole archives in memory). Each round
+// the benches' streaming writer (the test kit's builds whole archives in
+// memory). Each round
 // runs `zentrova-cli extract ARCHIVE --out DIR` under /usr/bin/time, which
 // reports the child's largest resident set, then removes the output and
 // writes dirty pages back outside the timed part. Goals: peak resident
@@ -16,8 +17,9 @@
 //   --entries=N       entries (default 64, so 16 MiB each by default)
 //   --rounds=N        extractions (default 3)
 //   --check           exit 1 when a goal is missed
+#include <zlib.h>
+
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +31,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchSupport.h"
+#include "bench/support/StreamedZip.h"
 #include "file/AbstractFile.h"
 #include "file/FileSystem.h"
 #include "platform/FileSystemOps.h"
@@ -40,7 +43,6 @@ namespace {
 using bench::kMiB;
 constexpr uint64_t kMaxPeakResident = 64 * kMiB;
 constexpr uint32_t kPiece = 4 * kMiB;
-constexpr const char* kTimeProgram = "/usr/bin/time";
 
 struct Settings {
   uint64_t bytes = 1024 * kMiB;
@@ -58,132 +60,37 @@ struct Outcome {
 Settings g_settings;
 Outcome g_outcome;
 
-// CRC-32 of ZIP (reflected, polynomial 0xEDB88320), piece by piece.
-class Crc32 {
- public:
-  Crc32() {
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      table_[i] = c;
-    }
-  }
-  void Add(const uint8_t* data, size_t size) {
-    uint32_t c = ~crc_;
-    for (size_t i = 0; i < size; ++i) c = table_[(c ^ data[i]) & 0xFF] ^ (c >> 8);
-    crc_ = ~c;
-  }
-  uint32_t value() const { return crc_; }
-  void Reset() { crc_ = 0; }
-
- private:
-  std::array<uint32_t, 256> table_{};
-  uint32_t crc_ = 0;
-};
-
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
-
-struct Written {
-  std::string name;
-  uint32_t crc = 0;
-  uint32_t size = 0;
-  uint32_t offset = 0;
-};
-
-// Streams a stored archive: each local header is written with a zero CRC,
-// the data follow, and the CRC is patched in once known.
+// Streams a stored archive of `entries` entries in two folders, the data
+// from a xorshift generator.
 bool WriteArchive(const std::string& path, uint64_t bytes, uint64_t entries) {
   std::unique_ptr<CAbstractFile> file = DefaultFileSystem().OpenFile(path.c_str(), FSO_CREATE | FSO_WRITE);
   if (!file) return false;
+  bench::StreamedZipWriter zip(*file);
   std::vector<uint8_t> piece(kPiece);
-  std::vector<Written> directory;
-  Crc32 crc;
   uint32_t state = 0x2545F491u;
   uint64_t remaining = bytes;
   for (uint64_t i = 0; i < entries; ++i) {
-    Written entry;
     char name[64];
     std::snprintf(name, sizeof name, "set%u/entry%05u.dat", static_cast<unsigned>(i % 2), static_cast<unsigned>(i));
-    entry.name = name;
-    entry.size = static_cast<uint32_t>(i + 1 == entries ? remaining : bytes / entries);
-    remaining -= entry.size;
-    entry.offset = static_cast<uint32_t>(file->GetPosition64());
-    std::vector<uint8_t> header;
-    Put32(header, 0x04034B50);
-    Put16(header, 20);
-    Put16(header, 0);
-    Put16(header, 0);  // stored
-    Put16(header, 0x7D1C);
-    Put16(header, 0x5A8E);
-    Put32(header, 0);  // CRC, patched below
-    Put32(header, entry.size);
-    Put32(header, entry.size);
-    Put16(header, static_cast<uint32_t>(entry.name.size()));
-    Put16(header, 0);
-    header.insert(header.end(), entry.name.begin(), entry.name.end());
-    if (!file->WriteExact(header.data(), static_cast<uint32_t>(header.size()))) return false;
-    crc.Reset();
-    for (uint32_t done = 0; done < entry.size;) {
-      const uint32_t count = std::min<uint32_t>(kPiece, entry.size - done);
+    const auto size = static_cast<uint32_t>(i + 1 == entries ? remaining : bytes / entries);
+    remaining -= size;
+    if (!zip.BeginEntry(name, 0)) return false;
+    uLong crc = crc32(0, nullptr, 0);
+    for (uint32_t done = 0; done < size;) {
+      const uint32_t count = std::min<uint32_t>(kPiece, size - done);
       for (uint32_t k = 0; k < count; k += 4) {
         state ^= state << 13;
         state ^= state >> 17;
         state ^= state << 5;
         for (uint32_t b = 0; b < 4 && k + b < count; ++b) piece[k + b] = static_cast<uint8_t>(state >> (8 * b));
       }
-      crc.Add(piece.data(), count);
-      if (!file->WriteExact(piece.data(), count)) return false;
+      crc = crc32(crc, piece.data(), count);
+      if (!zip.Write(piece.data(), count)) return false;
       done += count;
     }
-    entry.crc = crc.value();
-    const uint64_t end = file->GetPosition64();
-    std::vector<uint8_t> crcBytes;
-    Put32(crcBytes, entry.crc);
-    if (!file->SeekBegin64(entry.offset + 14) || !file->WriteExact(crcBytes.data(), 4) ||
-        !file->SeekBegin64(static_cast<int64_t>(end))) {
-      return false;
-    }
-    directory.push_back(std::move(entry));
+    if (!zip.EndEntry(static_cast<uint32_t>(crc), size)) return false;
   }
-  const uint64_t directoryStart = file->GetPosition64();
-  std::vector<uint8_t> central;
-  for (const Written& entry : directory) {
-    Put32(central, 0x02014B50);
-    Put16(central, 20);
-    Put16(central, 20);
-    Put16(central, 0);
-    Put16(central, 0);
-    Put16(central, 0x7D1C);
-    Put16(central, 0x5A8E);
-    Put32(central, entry.crc);
-    Put32(central, entry.size);
-    Put32(central, entry.size);
-    Put16(central, static_cast<uint32_t>(entry.name.size()));
-    Put16(central, 0);
-    Put16(central, 0);
-    Put16(central, 0);
-    Put16(central, 0);
-    Put32(central, 0);
-    Put32(central, entry.offset);
-    central.insert(central.end(), entry.name.begin(), entry.name.end());
-  }
-  const auto directorySize = static_cast<uint32_t>(central.size());
-  Put32(central, 0x06054B50);
-  Put16(central, 0);
-  Put16(central, 0);
-  Put16(central, static_cast<uint32_t>(directory.size()));
-  Put16(central, static_cast<uint32_t>(directory.size()));
-  Put32(central, directorySize);
-  Put32(central, static_cast<uint32_t>(directoryStart));
-  Put16(central, 0);
-  return file->WriteExact(central.data(), static_cast<uint32_t>(central.size()));
+  return zip.Finish();
 }
 
 // Total size of the files below a folder.
@@ -212,31 +119,18 @@ struct Round {
 
 std::optional<Round> TimeExtract(const std::string& archive, const std::string& out, const std::string& report,
                                  bool haveTime) {
-  std::vector<std::string> argv;
-  if (haveTime) argv = {kTimeProgram, "-f", "%M", "-o", report};
-  for (const char* arg : {ZENTROVA_CLI_PATH, "extract", "--type", "11"}) argv.emplace_back(arg);
-  argv.push_back(archive);
-  argv.push_back("--out");
-  argv.push_back(out);
-  const bench::TimedProcess run = bench::RunTimed(argv);
+  const bench::MeasuredProcess measured =
+      bench::RunMeasured({ZENTROVA_CLI_PATH, "extract", "--type", "11", archive, "--out", out}, report, haveTime);
+  const bench::TimedProcess& run = measured.run;
   if (!run.ok()) {
     if (run.result) std::fprintf(stderr, "extract failed (%d): %s\n", run.result->exitCode, run.result->err.c_str());
     return std::nullopt;
   }
-  Round round;
-  round.seconds = run.seconds;
   if (TreeBytes(out) != g_settings.bytes) {
     std::fprintf(stderr, "the extracted entries do not add up to the archive's data\n");
     return std::nullopt;
   }
-  if (haveTime) {
-    // /usr/bin/time's %M: the largest resident set in KiB.
-    std::unique_ptr<CAbstractFile> file = DefaultFileSystem().OpenFile(report.c_str(), FSO_READ);
-    char text[64] = {};
-    if (file) file->Read(text, sizeof text - 1);
-    round.peakResident = std::strtoull(text, nullptr, 10) * 1024;
-  }
-  return round;
+  return Round{run.seconds, measured.peakResident};
 }
 
 void BM_ExtractPackage(benchmark::State& state) {
@@ -253,8 +147,8 @@ void BM_ExtractPackage(benchmark::State& state) {
     return;
   }
   platform::RunProcess({"sync"});
-  const bool haveTime = platform::IsRegularFile(kTimeProgram);
-  if (!haveTime) std::fprintf(stderr, "%s is missing: the child's peak memory is not measured\n", kTimeProgram);
+  const bool haveTime = platform::IsRegularFile(bench::kTimeProgram);
+  if (!haveTime) std::fprintf(stderr, "%s is missing: the child's peak memory is not measured\n", bench::kTimeProgram);
 
   std::vector<double> seconds;
   uint64_t peak = 0;

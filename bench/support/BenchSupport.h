@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -217,6 +218,31 @@ inline TimedProcess RunTimed(const std::vector<std::string>& argv) {
   run.result = platform::RunProcess(argv);
   run.seconds = SecondsSince(watch);
   return run;
+}
+
+// /usr/bin/time, which reports a child's largest resident set.
+inline constexpr const char* kTimeProgram = "/usr/bin/time";
+
+// A child run under kTimeProgram (when `measure` is set and the program
+// exists), with the largest resident set it reported, in bytes (0 when not
+// measured).
+struct MeasuredProcess {
+  TimedProcess run;
+  uint64_t peakResident = 0;
+};
+
+inline MeasuredProcess RunMeasured(std::vector<std::string> argv, const std::string& report, bool measure) {
+  if (measure) argv.insert(argv.begin(), {kTimeProgram, "-f", "%M", "-o", report});
+  MeasuredProcess measured;
+  measured.run = RunTimed(argv);
+  if (measure && measured.run.ok()) {
+    // The report holds %M: kibibytes.
+    std::unique_ptr<CAbstractFile> file = DefaultFileSystem().OpenFile(report.c_str(), FSO_READ);
+    char text[64] = {};
+    if (file) file->Read(text, sizeof text - 1);
+    measured.peakResident = std::strtoull(text, nullptr, 10) * 1024;
+  }
+  return measured;
 }
 
 // Writes `bytes` to a new file at `path`, in pieces of at most 4 MiB.
