@@ -8,12 +8,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "fuzz/FuzzSupport.h"
 #include "package/Inflate.h"
-
-#define CHECK(cond)                \
-  do {                             \
-    if (!(cond)) __builtin_trap(); \
-  } while (0)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3 || size > (1u << 20)) return 0;
@@ -26,12 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t length = capacity;
   const int status = zentrova::InflateBuffer(source, sourceLength, destination.get(), length, windowBits);
   if (status == 0) {
-    CHECK(length <= capacity);
+    ZENTROVA_FUZZ_CHECK(length <= capacity);
     // The exact form agrees with the produced length.
-    CHECK(zentrova::InflateExact(source, sourceLength, destination.get(), length, windowBits));
+    ZENTROVA_FUZZ_CHECK(zentrova::InflateExact(source, sourceLength, destination.get(), length, windowBits));
   } else {
-    CHECK(length == capacity);
-    CHECK(!zentrova::InflateExact(source, sourceLength, destination.get(), capacity, windowBits));
+    ZENTROVA_FUZZ_CHECK(length == capacity);
+    ZENTROVA_FUZZ_CHECK(!zentrova::InflateExact(source, sourceLength, destination.get(), capacity, windowBits));
   }
   return 0;
 }

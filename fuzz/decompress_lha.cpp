@@ -9,12 +9,8 @@
 #include <cstring>
 #include <memory>
 
+#include "fuzz/FuzzSupport.h"
 #include "package/Lha.h"
-
-#define CHECK(cond)                \
-  do {                             \
-    if (!(cond)) __builtin_trap(); \
-  } while (0)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3 || size > (1u << 20)) return 0;
@@ -26,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto first = std::make_unique<uint8_t[]>(capacity);
   const bool ok = zentrova::LhaDecode(source, sourceLength, first.get(), capacity, method);
   auto second = std::make_unique<uint8_t[]>(capacity);
-  CHECK(zentrova::LhaDecode(source, sourceLength, second.get(), capacity, method) == ok);
-  if (ok) CHECK(std::memcmp(first.get(), second.get(), capacity) == 0);
+  ZENTROVA_FUZZ_CHECK(zentrova::LhaDecode(source, sourceLength, second.get(), capacity, method) == ok);
+  if (ok) ZENTROVA_FUZZ_CHECK(std::memcmp(first.get(), second.get(), capacity) == 0);
   return 0;
 }

@@ -11,12 +11,8 @@
 #include <memory>
 #include <optional>
 
+#include "fuzz/FuzzSupport.h"
 #include "package/Lzp2.h"
-
-#define CHECK(cond)                \
-  do {                             \
-    if (!(cond)) __builtin_trap(); \
-  } while (0)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   constexpr uint32_t kCap = 1u << 20;
@@ -27,23 +23,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t allocatedLength = 0;
   const bool ok = zentrova::Lzp2Decode(data, length, allocated, allocatedLength, kCap);
   if (ok) {
-    CHECK(allocated != nullptr);
-    CHECK(allocatedLength <= kCap);
+    ZENTROVA_FUZZ_CHECK(allocated != nullptr);
+    ZENTROVA_FUZZ_CHECK(allocatedLength <= kCap);
   } else {
-    CHECK(allocated == nullptr && allocatedLength == 0);
+    ZENTROVA_FUZZ_CHECK(allocated == nullptr && allocatedLength == 0);
   }
 
   const std::optional<uint32_t> unpacked = zentrova::Lzp2UnpackedSize(data, length);
   if (!unpacked || *unpacked > kCap) {
-    CHECK(!ok);
+    ZENTROVA_FUZZ_CHECK(!ok);
     return 0;
   }
   auto destination = std::make_unique<uint8_t[]>(*unpacked == 0 ? 1 : *unpacked);
   const bool given = zentrova::Lzp2Decode(data, length, destination.get(), *unpacked);
-  CHECK(given == ok);
+  ZENTROVA_FUZZ_CHECK(given == ok);
   if (ok) {
-    CHECK(allocatedLength == *unpacked);
-    CHECK(std::memcmp(allocated.get(), destination.get(), allocatedLength) == 0);
+    ZENTROVA_FUZZ_CHECK(allocatedLength == *unpacked);
+    ZENTROVA_FUZZ_CHECK(std::memcmp(allocated.get(), destination.get(), allocatedLength) == 0);
   }
   return 0;
 }

@@ -12,12 +12,8 @@
 #include <cstring>
 #include <memory>
 
+#include "fuzz/FuzzSupport.h"
 #include "package/Lzss.h"
-
-#define CHECK(cond)                \
-  do {                             \
-    if (!(cond)) __builtin_trap(); \
-  } while (0)
 
 namespace {
 
@@ -51,12 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto first = std::make_unique<uint8_t[]>(capacity);
   uint32_t written = 0;
   const bool counted = Decode(kind, fill, source, sourceLength, first.get(), capacity, &written);
-  if (counted) CHECK(written <= capacity);
+  if (counted) ZENTROVA_FUZZ_CHECK(written <= capacity);
 
   auto second = std::make_unique<uint8_t[]>(capacity);
   const bool exact = Decode(kind, fill, source, sourceLength, second.get(), capacity, nullptr);
   // Without a count, success means the destination was filled exactly.
-  CHECK(exact == (counted && written == capacity));
-  if (exact) CHECK(std::memcmp(first.get(), second.get(), capacity) == 0);
+  ZENTROVA_FUZZ_CHECK(exact == (counted && written == capacity));
+  if (exact) ZENTROVA_FUZZ_CHECK(std::memcmp(first.get(), second.get(), capacity) == 0);
   return 0;
 }

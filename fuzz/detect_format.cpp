@@ -17,47 +17,27 @@
 #include "codecs/PicFormatAll.h"
 #include "file/FileSystem.h"
 #include "file/MemoryFile.h"
+#include "fuzz/FuzzSupport.h"
 #include "package/PackageFilePicSpe.h"
 #include "picture/FrameHeader.h"
 
 namespace {
 
 using namespace zentrova;
+using fuzz::InputFileSystem;
 
 constexpr size_t kMaxInput = 1u << 20;
 constexpr uint32_t kProbe = 24;
 
-#define CHECK(cond)                \
-  do {                             \
-    if (!(cond)) __builtin_trap(); \
-  } while (0)
-
-// Serves the input as the only file.
-class InputFileSystem : public CFileSystem {
- public:
-  InputFileSystem(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  std::unique_ptr<CAbstractFile> OpenFile(const char* name, uint32_t flags) override {
-    if (name == nullptr || flags != FSO_READ) return nullptr;
-    auto file = std::make_unique<CReadOnlyMemoryFile>(data_, static_cast<uint32_t>(size_), false);
-    file->owner = this;
-    file->info = std::make_unique<CFileInfo_Default>(name);
-    return file;
-  }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-};
-
 void CheckDecode(CGamePic& pic, PixelBuffer pixels) {
   if (!pixels) {
-    CHECK(pic.errorCode != kPicOk);
+    ZENTROVA_FUZZ_CHECK(pic.errorCode != kPicOk);
     return;
   }
-  CHECK(pic.errorCode == kPicOk);
+  ZENTROVA_FUZZ_CHECK(pic.errorCode == kPicOk);
   FrameHeader header;
-  CHECK(pic.GetBitmapInfo(static_cast<uint32_t>(pic.currentPicture), pic.currentFrame, header) == 1);
-  CHECK(IsValidHeader(header));
+  ZENTROVA_FUZZ_CHECK(pic.GetBitmapInfo(static_cast<uint32_t>(pic.currentPicture), pic.currentFrame, header) == 1);
+  ZENTROVA_FUZZ_CHECK(IsValidHeader(header));
   const uint64_t bytes = ComputeImageSize(header);
   uint32_t sum = 0;
   for (uint64_t k = 0; k < bytes; ++k) sum += pixels[k];
@@ -71,29 +51,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const size_t head = std::min<size_t>(size, kProbe);
   const int32_t detected = DetectAnyFormat(data, head);
-  CHECK(DetectAnyFormat(data, size) == detected);
-  CHECK(DetectStandardFormat(data, size) == DetectStandardFormat(data, head));
+  ZENTROVA_FUZZ_CHECK(DetectAnyFormat(data, size) == detected);
+  ZENTROVA_FUZZ_CHECK(DetectStandardFormat(data, size) == DetectStandardFormat(data, head));
 
   InputFileSystem fs(data, size);
   CPic_FormatAll pic;
   pic.CreateReader();
   pic.reader->fileSystem = &fs;
   if (pic.OpenFile("/fuzz/input.bin") != 1 || pic.Init(nullptr) != 1) return 0;
-  CHECK(pic.GetPictureCount() == 1);
-  CHECK(pic.DetectFormat(0, data, static_cast<uint32_t>(head), static_cast<uint32_t>(size)) == detected);
+  ZENTROVA_FUZZ_CHECK(pic.GetPictureCount() == 1);
+  ZENTROVA_FUZZ_CHECK(pic.DetectFormat(0, data, static_cast<uint32_t>(head), static_cast<uint32_t>(size)) == detected);
 
   // The first frame, then the second (multi-frame formats), then a picture
   // that does not exist.
   for (int32_t frame = 0; frame < 2; ++frame) {
     CheckDecode(pic, pic.LoadPicture(0, frame));
     if (size != 0) {
-      CHECK(pic.probed[0] == 1);
-      CHECK(pic.formatIds[0] == detected);
+      ZENTROVA_FUZZ_CHECK(pic.probed[0] == 1);
+      ZENTROVA_FUZZ_CHECK(pic.formatIds[0] == detected);
     } else {
-      CHECK(pic.errorCode == kPicEmptyEntry);
+      ZENTROVA_FUZZ_CHECK(pic.errorCode == kPicEmptyEntry);
     }
     if (frame + 1 >= static_cast<int32_t>(pic.GetFrameCount(0))) break;
   }
-  CHECK(pic.LoadPicture(1, 0) == nullptr);
+  ZENTROVA_FUZZ_CHECK(pic.LoadPicture(1, 0) == nullptr);
   return 0;
 }

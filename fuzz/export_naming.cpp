@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/FuzzSupport.h"
 #include "output/NamingRule.h"
 #include "output/ProcessFun_OutputMulti.h"
 #include "output/RangeList.h"
@@ -26,28 +27,23 @@
 
 namespace {
 
-#define CHECK(cond)                \
-  do {                             \
-    if (!(cond)) __builtin_trap(); \
-  } while (0)
-
 uint32_t LoadU32(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
 void CheckSafeName(const std::string& name) {
-  CHECK(!name.empty());
-  CHECK(name != "." && name != "..");
+  ZENTROVA_FUZZ_CHECK(!name.empty());
+  ZENTROVA_FUZZ_CHECK(name != "." && name != "..");
   for (const char c : name) {
     const auto byte = static_cast<unsigned char>(c);
-    CHECK(c != '/' && c != '\\' && c != ':');
-    CHECK(byte >= 0x20 && byte != 0x7F);
+    ZENTROVA_FUZZ_CHECK(c != '/' && c != '\\' && c != ':');
+    ZENTROVA_FUZZ_CHECK(byte >= 0x20 && byte != 0x7F);
   }
 }
 
 void CheckSafeFolder(const std::string& folder) {
   if (folder.empty()) return;
-  CHECK(folder.front() != '/' && folder.back() != '/');
+  ZENTROVA_FUZZ_CHECK(folder.front() != '/' && folder.back() != '/');
   size_t start = 0;
   while (start <= folder.size()) {
     size_t end = folder.find('/', start);
@@ -60,27 +56,27 @@ void CheckSafeFolder(const std::string& folder) {
 void CheckRanges(std::string_view text, uint32_t count) {
   const std::optional<zentrova::RangeList> parsed = zentrova::ParseRangeList(text, count);
   if (!parsed) return;
-  CHECK(!parsed->empty());
+  ZENTROVA_FUZZ_CHECK(!parsed->empty());
   uint64_t total = 0;
   for (size_t i = 0; i < parsed->size(); ++i) {
     const zentrova::PictureRange& range = (*parsed)[i];
-    CHECK(range.first <= range.last);
-    CHECK(range.last < count);
-    if (i > 0) CHECK(range.first > (*parsed)[i - 1].last);
+    ZENTROVA_FUZZ_CHECK(range.first <= range.last);
+    ZENTROVA_FUZZ_CHECK(range.last < count);
+    if (i > 0) ZENTROVA_FUZZ_CHECK(range.first > (*parsed)[i - 1].last);
     total += uint64_t{range.last} - range.first + 1;
   }
-  CHECK(total == zentrova::CountPictures(*parsed));
-  CHECK(total <= count);
+  ZENTROVA_FUZZ_CHECK(total == zentrova::CountPictures(*parsed));
+  ZENTROVA_FUZZ_CHECK(total <= count);
   // Sample the walk: first, last, a few in between.
   std::optional<uint32_t> previous;
   for (uint64_t n = 0; n < total; n += 1 + total / 64) {
     const std::optional<uint32_t> picture = zentrova::PictureAt(*parsed, static_cast<uint32_t>(n));
-    CHECK(picture.has_value() && *picture < count);
-    if (previous) CHECK(*picture > *previous);
+    ZENTROVA_FUZZ_CHECK(picture.has_value() && *picture < count);
+    if (previous) ZENTROVA_FUZZ_CHECK(*picture > *previous);
     previous = picture;
   }
-  CHECK(zentrova::PictureAt(*parsed, static_cast<uint32_t>(total - 1)).has_value());
-  if (total < UINT32_MAX) CHECK(!zentrova::PictureAt(*parsed, static_cast<uint32_t>(total)).has_value());
+  ZENTROVA_FUZZ_CHECK(zentrova::PictureAt(*parsed, static_cast<uint32_t>(total - 1)).has_value());
+  if (total < UINT32_MAX) ZENTROVA_FUZZ_CHECK(!zentrova::PictureAt(*parsed, static_cast<uint32_t>(total)).has_value());
 }
 
 }  // namespace
@@ -100,14 +96,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   CheckRanges(rangeText, count);
   const zentrova::RangeList ranges = zentrova::RangesForText(rangeText, count);
-  CHECK(zentrova::CountPictures(ranges) <= count);
+  ZENTROVA_FUZZ_CHECK(zentrova::CountPictures(ranges) <= count);
 
   const std::string frameName = zentrova::ExpandFrameName(naming, "png", picture, frame);
-  CHECK(frameName.find(zentrova::kPictureIdPlaceholder) == std::string::npos);
-  CHECK(frameName.find(zentrova::kFrameIdPlaceholder) == std::string::npos);
-  CHECK(frameName.size() >= 4 && frameName.compare(frameName.size() - 4, 4, ".png") == 0);
+  ZENTROVA_FUZZ_CHECK(frameName.find(zentrova::kPictureIdPlaceholder) == std::string::npos);
+  ZENTROVA_FUZZ_CHECK(frameName.find(zentrova::kFrameIdPlaceholder) == std::string::npos);
+  ZENTROVA_FUZZ_CHECK(frameName.size() >= 4 && frameName.compare(frameName.size() - 4, 4, ".png") == 0);
   const std::string movieName = zentrova::ExpandPictureName(naming, "mng", picture);
-  CHECK(movieName.find(zentrova::kPictureIdPlaceholder) == std::string::npos);
+  ZENTROVA_FUZZ_CHECK(movieName.find(zentrova::kPictureIdPlaceholder) == std::string::npos);
 
   CheckSafeName(zentrova::SafeNameComponent(frameName));
   CheckSafeName(zentrova::SafeNameComponent(naming.rule));
@@ -116,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!zentrova::IsAbsoluteItemPath(naming.rule)) {
     CheckSafeFolder(zentrova::MultiExportSubFolder(naming.rule));
     const std::string prefix = zentrova::MultiExportPrefix(naming.rule);
-    CHECK(!prefix.empty() && prefix.back() == '_');
+    ZENTROVA_FUZZ_CHECK(!prefix.empty() && prefix.back() == '_');
     CheckSafeName(prefix);
   }
   return 0;

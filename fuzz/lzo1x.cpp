@@ -11,12 +11,8 @@
 #include <cstring>
 #include <memory>
 
+#include "fuzz/FuzzSupport.h"
 #include "package/Lzo1x.h"
-
-#define CHECK(cond)                \
-  do {                             \
-    if (!(cond)) __builtin_trap(); \
-  } while (0)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace zentrova;
@@ -33,20 +29,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto padded = std::make_unique_for_overwrite<uint8_t[]>(room == 0 ? 1 : room);
   const bool trailing = Lzo1xDecompress(stream.get(), length, padded.get(), room, LzoInput::TrailingBytes);
   // Allowing bytes after the end never refuses a stream that uses them all.
-  if (exact) CHECK(trailing);
+  if (exact) ZENTROVA_FUZZ_CHECK(trailing);
   if (!trailing) return 0;
-  CHECK(std::memcmp(first.get(), padded.get(), exact ? room : 0) == 0);
+  ZENTROVA_FUZZ_CHECK(std::memcmp(first.get(), padded.get(), exact ? room : 0) == 0);
 
   std::unique_ptr<uint8_t[]> unpacked =
       Lzo1xUnpack(stream.get(), length, room, LzoInput::TrailingBytes, uint64_t{1} << 18);
-  CHECK(unpacked != nullptr);
-  CHECK(std::memcmp(unpacked.get(), padded.get(), room) == 0);
+  ZENTROVA_FUZZ_CHECK(unpacked != nullptr);
+  ZENTROVA_FUZZ_CHECK(std::memcmp(unpacked.get(), padded.get(), room) == 0);
 
   auto larger = std::make_unique_for_overwrite<uint8_t[]>(room + 1);
-  CHECK(!Lzo1xDecompress(stream.get(), length, larger.get(), room + 1, LzoInput::TrailingBytes));
+  ZENTROVA_FUZZ_CHECK(!Lzo1xDecompress(stream.get(), length, larger.get(), room + 1, LzoInput::TrailingBytes));
   if (room != 0) {
     auto smaller = std::make_unique_for_overwrite<uint8_t[]>(room - 1 == 0 ? 1 : room - 1);
-    CHECK(!Lzo1xDecompress(stream.get(), length, smaller.get(), room - 1, LzoInput::TrailingBytes));
+    ZENTROVA_FUZZ_CHECK(!Lzo1xDecompress(stream.get(), length, smaller.get(), room - 1, LzoInput::TrailingBytes));
   }
   return 0;
 }

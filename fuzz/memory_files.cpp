@@ -17,6 +17,7 @@
 
 #include "file/MemoryFile.h"
 #include "file/RangedFile.h"
+#include "fuzz/FuzzSupport.h"
 
 namespace {
 
@@ -27,11 +28,6 @@ using zentrova::CReadOnlyMemoryFile;
 
 constexpr uint64_t kMaxGrowth = 1u << 20;
 constexpr uint32_t kMaxTransfer = 1u << 16;
-
-#define CHECK(cond)                \
-  do {                             \
-    if (!(cond)) __builtin_trap(); \
-  } while (0)
 
 class Input {
  public:
@@ -84,12 +80,12 @@ struct GrowableModel {
 };
 
 void CheckGrowable(CMemoryFile& file, const GrowableModel& model) {
-  CHECK(file.GetPosition32() == model.position);
-  CHECK(file.GetSize32() == model.size());
-  CHECK(file.GetPosition32() <= file.GetSize32());
-  CHECK(file.GetSize32() <= file.capacity());
-  CHECK(file.GetPosition64() == model.position);
-  CHECK(file.GetSize64() == model.size());
+  ZENTROVA_FUZZ_CHECK(file.GetPosition32() == model.position);
+  ZENTROVA_FUZZ_CHECK(file.GetSize32() == model.size());
+  ZENTROVA_FUZZ_CHECK(file.GetPosition32() <= file.GetSize32());
+  ZENTROVA_FUZZ_CHECK(file.GetSize32() <= file.capacity());
+  ZENTROVA_FUZZ_CHECK(file.GetPosition64() == model.position);
+  ZENTROVA_FUZZ_CHECK(file.GetSize64() == model.size());
 }
 
 // Seeks of the 32-bit files as the rules give them: the target position, or
@@ -147,9 +143,9 @@ void StepGrowable(CMemoryFile& file, GrowableModel& model, int kind, Input& in, 
       bool null = in.u8() % 8 == 0;
       uint32_t expected = null ? 0 : std::min(count, model.size() - model.position);
       uint32_t got = file.Read(null ? nullptr : scratch.data(), count);
-      CHECK(got == expected);
+      ZENTROVA_FUZZ_CHECK(got == expected);
       for (uint32_t i = 0; i < got; ++i) {
-        if (model.known[model.position + i]) CHECK(scratch[i] == model.bytes[model.position + i]);
+        if (model.known[model.position + i]) ZENTROVA_FUZZ_CHECK(scratch[i] == model.bytes[model.position + i]);
       }
       model.position += got;
       break;
@@ -160,7 +156,7 @@ void StepGrowable(CMemoryFile& file, GrowableModel& model, int kind, Input& in, 
       if (uint64_t{model.position} + count > kMaxGrowth) return;
       std::fill(scratch.begin(), scratch.begin() + count, fill);
       uint32_t got = file.Write(scratch.data(), count);
-      CHECK(got == count);
+      ZENTROVA_FUZZ_CHECK(got == count);
       if (model.position + count > model.size()) model.Resize(model.position + count);
       for (uint32_t i = 0; i < count; ++i) {
         model.bytes[model.position + i] = fill;
@@ -181,7 +177,7 @@ void StepGrowable(CMemoryFile& file, GrowableModel& model, int kind, Input& in, 
       int64_t target = SeekTarget(seek, distance, model.position, model.size(), true);
       if (target > static_cast<int64_t>(kMaxGrowth)) return;
       bool ok = DoSeek(file, seek, distance);
-      CHECK(ok == (target >= 0));
+      ZENTROVA_FUZZ_CHECK(ok == (target >= 0));
       if (ok) {
         if (target > model.size()) model.Resize(static_cast<uint64_t>(target));
         model.position = static_cast<uint32_t>(target);
@@ -209,10 +205,10 @@ void StepGrowable(CMemoryFile& file, GrowableModel& model, int kind, Input& in, 
       if (size > kMaxGrowth && size <= UINT32_MAX) return;
       uint32_t capacityBefore = file.capacity();
       bool ok = wide ? file.SetSize64(size) : file.SetSize32(static_cast<uint32_t>(size));
-      CHECK(ok == (size <= UINT32_MAX));
+      ZENTROVA_FUZZ_CHECK(ok == (size <= UINT32_MAX));
       if (ok) {
         if (size <= model.size()) {
-          CHECK(file.capacity() == capacityBefore);  // shrinking never frees
+          ZENTROVA_FUZZ_CHECK(file.capacity() == capacityBefore);  // shrinking never frees
           model.position = std::min<uint32_t>(model.position, static_cast<uint32_t>(size));
         }
         model.Resize(size);
@@ -229,14 +225,14 @@ void StepReadOnly(CReadOnlyMemoryFile& file, const uint8_t* data, uint32_t size,
       uint32_t count = in.u32() % (kMaxTransfer + 1);
       uint32_t expected = std::min(count, size - position);
       uint32_t got = file.Read(scratch.data(), count);
-      CHECK(got == expected);
-      CHECK(got == 0 || std::memcmp(scratch.data(), data + position, got) == 0);
+      ZENTROVA_FUZZ_CHECK(got == expected);
+      ZENTROVA_FUZZ_CHECK(got == 0 || std::memcmp(scratch.data(), data + position, got) == 0);
       position += got;
       break;
     }
     case 1: {
       uint8_t byte = in.u8();
-      CHECK(file.Write(&byte, 1) == 0);
+      ZENTROVA_FUZZ_CHECK(file.Write(&byte, 1) == 0);
       break;
     }
     case 2:
@@ -250,17 +246,17 @@ void StepReadOnly(CReadOnlyMemoryFile& file, const uint8_t* data, uint32_t size,
       if (seek < 3 && (distance < INT32_MIN || distance > INT32_MAX)) return;
       int64_t target = SeekTarget(seek, distance, position, size, false);
       bool ok = DoSeek(file, seek, distance);
-      CHECK(ok == (target >= 0));
+      ZENTROVA_FUZZ_CHECK(ok == (target >= 0));
       if (ok) position = static_cast<uint32_t>(target);
       break;
     }
     default:
-      CHECK(!file.SetSize32(in.u32()));
-      CHECK(!file.SetSize64(in.u64()));
+      ZENTROVA_FUZZ_CHECK(!file.SetSize32(in.u32()));
+      ZENTROVA_FUZZ_CHECK(!file.SetSize64(in.u64()));
       break;
   }
-  CHECK(file.GetPosition32() == position);
-  CHECK(file.GetSize32() == size);
+  ZENTROVA_FUZZ_CHECK(file.GetPosition32() == position);
+  ZENTROVA_FUZZ_CHECK(file.GetSize32() == size);
 }
 
 void StepRanged(CRangedFile& window, CMemoryFile& parent, uint64_t base, uint64_t length, uint64_t& position, int kind,
@@ -271,19 +267,19 @@ void StepRanged(CRangedFile& window, CMemoryFile& parent, uint64_t base, uint64_
       uint32_t count = in.u32() % (kMaxTransfer + 1);
       const uint64_t at = base + position;
       uint32_t got = kind == 0 ? window.Read(scratch.data(), count) : window.Write(scratch.data(), count);
-      CHECK(got <= count);
-      CHECK(got <= length - position);
+      ZENTROVA_FUZZ_CHECK(got <= count);
+      ZENTROVA_FUZZ_CHECK(got <= length - position);
       // Transfers are positional: they reach the parent at base + position,
       // wherever the parent was before.
       if (got != 0) {
-        CHECK(parent.GetPosition64() == at + got);
-        CHECK(std::memcmp(scratch.data(), parent.GetBuffer() + at, got) == 0);
+        ZENTROVA_FUZZ_CHECK(parent.GetPosition64() == at + got);
+        ZENTROVA_FUZZ_CHECK(std::memcmp(scratch.data(), parent.GetBuffer() + at, got) == 0);
       }
       position += got;
       break;
     }
     case 8:
-      CHECK(!window.SetSize64(in.u64()));
+      ZENTROVA_FUZZ_CHECK(!window.SetSize64(in.u64()));
       break;
     default: {
       int seek = kind - 2;
@@ -306,16 +302,16 @@ void StepRanged(CRangedFile& window, CMemoryFile& parent, uint64_t base, uint64_
       bool ok = DoSeek(window, seek, distance);
       // The window allows what the rules allow; the parent (a memory file)
       // may still refuse a target at or beyond 2^31.
-      if (expected && base + target < (uint64_t{1} << 31)) CHECK(ok);
-      if (!expected) CHECK(!ok);
+      if (expected && base + target < (uint64_t{1} << 31)) ZENTROVA_FUZZ_CHECK(ok);
+      if (!expected) ZENTROVA_FUZZ_CHECK(!ok);
       if (ok) position = target;
       break;
     }
   }
-  CHECK(window.GetPosition64() == position);
-  CHECK(position <= length);
-  CHECK(window.GetSize64() == length);
-  CHECK(parent.GetSize32() <= parent.capacity());
+  ZENTROVA_FUZZ_CHECK(window.GetPosition64() == position);
+  ZENTROVA_FUZZ_CHECK(position <= length);
+  ZENTROVA_FUZZ_CHECK(window.GetSize64() == length);
+  ZENTROVA_FUZZ_CHECK(parent.GetSize32() <= parent.capacity());
 }
 
 }  // namespace
@@ -340,7 +336,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CMemoryFile parent(copy.release(), inputSize, true);
   CRangedFile window(&parent, base, length);
   uint64_t windowPosition = 0;
-  CHECK(parent.GetPosition64() == 0);
+  ZENTROVA_FUZZ_CHECK(parent.GetPosition64() == 0);
 
   std::vector<uint8_t> scratch(kMaxTransfer);
   for (int steps = 0; !in.empty() && steps < 512; ++steps) {

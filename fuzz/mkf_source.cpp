@@ -22,11 +22,7 @@
 #include "file/FileSystem.h"
 #include "file/MemoryFile.h"
 #include "formats/mkf/SoftStarPic_MKF_QEBDOS.h"
-
-#define CHECK(cond)                \
-  do {                             \
-    if (!(cond)) __builtin_trap(); \
-  } while (0)
+#include "fuzz/FuzzSupport.h"
 
 namespace {
 
@@ -64,7 +60,7 @@ std::vector<uint8_t> PaletteFile() {
 
 void Touch(const PixelBuffer& pixels, const FrameHeader& header) {
   const uint64_t size = ImageSize(header);
-  CHECK(size <= limits::kMaxFrameBytes);
+  ZENTROVA_FUZZ_CHECK(size <= limits::kMaxFrameBytes);
   volatile uint8_t sink = 0;
   for (uint64_t k = 0; k < size; k += 61) sink = static_cast<uint8_t>(sink + pixels[k]);
   if (size != 0) sink = static_cast<uint8_t>(sink + pixels[size - 1]);
@@ -95,8 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const int32_t asked = frame >= 0 ? frame : static_cast<int32_t>(pic.GetFrameCount(p)) - 1;
       PixelBuffer pixels = pic.LoadPicture(p, asked);
       if (pixels) {
-        CHECK(pic.errorCode == kPicOk);
-        CHECK(IsValidHeader(*pic.header));
+        ZENTROVA_FUZZ_CHECK(pic.errorCode == kPicOk);
+        ZENTROVA_FUZZ_CHECK(IsValidHeader(*pic.header));
         Touch(pixels, *pic.header);
       }
     }

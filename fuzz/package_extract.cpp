@@ -21,43 +21,20 @@
 #include <memory>
 #include <vector>
 
-#include "file/FileSystem.h"
+#include "core/ByteReader.h"
 #include "file/MemoryFile.h"
 #include "file/RangedFile.h"
+#include "fuzz/FuzzSupport.h"
 #include "package/ArchiveFileSystem.h"
 #include "package/FileBase.h"
 
 namespace {
 
 using namespace zentrova;
+using fuzz::InputFileSystem;
 
 constexpr uint32_t kMaxEntries = 64;
 constexpr uint32_t kMaxDecoded = 1u << 20;  // the caller's limit for one entry
-
-#define CHECK(cond)                \
-  do {                             \
-    if (!(cond)) __builtin_trap(); \
-  } while (0)
-
-uint32_t Load32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-// Serves the input as the only file.
-class InputFileSystem : public CFileSystem {
- public:
-  InputFileSystem(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  std::unique_ptr<CAbstractFile> OpenFile(const char* name, uint32_t flags) override {
-    if (name == nullptr || flags != FSO_READ) return nullptr;
-    auto file = std::make_unique<CReadOnlyMemoryFile>(data_, static_cast<uint32_t>(size_), false);
-    file->owner = this;
-    return file;
-  }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-};
 
 struct Record {
   uint32_t offset, stored, unpacked, flags;
@@ -70,11 +47,11 @@ class FuzzReader : public CFileBase {
     if (!CFileBase::Open(path, flags)) return false;
     uint8_t header[4];
     if (!file->ReadExact(header, 4)) return false;
-    uint32_t count = std::min(Load32(header), kMaxEntries);
+    uint32_t count = std::min(LoadU32le(header, 0), kMaxEntries);
     for (uint32_t i = 0; i < count; ++i) {
       uint8_t raw[16];
       if (!file->ReadExact(raw, 16)) break;
-      records.push_back({Load32(raw), Load32(raw + 4), Load32(raw + 8), Load32(raw + 12)});
+      records.push_back({LoadU32le(raw, 0), LoadU32le(raw, 4), LoadU32le(raw, 8), LoadU32le(raw, 12)});
     }
     return true;
   }
@@ -157,7 +134,7 @@ class VectorFile : public CAbstractFile32 {
   uint32_t Read(void*, uint32_t) override { return 0; }
   uint32_t Write(const void* buffer, uint32_t count) override {
     if (buffer == nullptr || count == 0) return 0;
-    CHECK(bytes.size() + count <= (uint64_t{16} << 20));
+    ZENTROVA_FUZZ_CHECK(bytes.size() + count <= (uint64_t{16} << 20));
     const auto* in = static_cast<const uint8_t*>(buffer);
     bytes.insert(bytes.end(), in, in + count);
     return count;
@@ -189,12 +166,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
       VectorFile output;
       uint32_t delivered = ExtractEntryTo(reader, i, output, kMaxDecoded);
-      CHECK(delivered == output.bytes.size() || delivered == 0);
-      CHECK(delivered <= kMaxDecoded);
+      ZENTROVA_FUZZ_CHECK(delivered == output.bytes.size() || delivered == 0);
+      ZENTROVA_FUZZ_CHECK(delivered <= kMaxDecoded);
       if (delivered != 0 && plainCopy) {
-        CHECK(delivered == unpacked);
-        CHECK(offset + delivered <= size);
-        CHECK(std::memcmp(output.bytes.data(), data + offset, delivered) == 0);
+        ZENTROVA_FUZZ_CHECK(delivered == unpacked);
+        ZENTROVA_FUZZ_CHECK(offset + delivered <= size);
+        ZENTROVA_FUZZ_CHECK(std::memcmp(output.bytes.data(), data + offset, delivered) == 0);
       }
     }
     {
@@ -203,18 +180,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       memory.Write(old, 3);
       uint32_t delivered = ExtractEntryTo(reader, i, memory, kMaxDecoded);
       if (delivered != 0) {
-        CHECK(memory.GetSize32() == delivered);
-        CHECK(memory.GetPosition32() == 0);
+        ZENTROVA_FUZZ_CHECK(memory.GetSize32() == delivered);
+        ZENTROVA_FUZZ_CHECK(memory.GetPosition32() == 0);
       }
-      CHECK(memory.GetSize32() <= memory.capacity());
+      ZENTROVA_FUZZ_CHECK(memory.GetSize32() <= memory.capacity());
     }
     {
       EntryData entry = ReadEntryToMemory(reader, i, kMaxDecoded);
-      CHECK((entry.length == 0) == (entry.data == nullptr));
-      CHECK(entry.length <= kMaxDecoded);
+      ZENTROVA_FUZZ_CHECK((entry.length == 0) == (entry.data == nullptr));
+      ZENTROVA_FUZZ_CHECK(entry.length <= kMaxDecoded);
       if (entry && plainCopy) {
-        CHECK(entry.length == unpacked);
-        CHECK(std::memcmp(entry.data.get(), data + offset, entry.length) == 0);
+        ZENTROVA_FUZZ_CHECK(entry.length == unpacked);
+        ZENTROVA_FUZZ_CHECK(std::memcmp(entry.data.get(), data + offset, entry.length) == 0);
       }
       // Touch every byte so the sanitizers see any overrun.
       uint32_t sum = 0;
@@ -226,12 +203,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       archive.maxEntryLength = kMaxDecoded;
       std::unique_ptr<CAbstractFile> file = archive.OpenEntry(i);
       if (file) {
-        CHECK(i < count);
+        ZENTROVA_FUZZ_CHECK(i < count);
         uint64_t length = file->GetSize64();
         if (dynamic_cast<CRangedFile*>(file.get()) != nullptr) {
-          CHECK(offset + length <= size);
+          ZENTROVA_FUZZ_CHECK(offset + length <= size);
         } else {
-          CHECK(length != 0 && length <= kMaxDecoded);
+          ZENTROVA_FUZZ_CHECK(length != 0 && length <= kMaxDecoded);
         }
         std::vector<uint8_t> buffer(65536);
         uint64_t total = 0;
@@ -239,9 +216,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           uint32_t got = file->Read(buffer.data(), static_cast<uint32_t>(buffer.size()));
           if (got == 0) break;
           total += got;
-          CHECK(total <= length);
+          ZENTROVA_FUZZ_CHECK(total <= length);
         }
-        CHECK(total == length);
+        ZENTROVA_FUZZ_CHECK(total == length);
       }
     }
   }

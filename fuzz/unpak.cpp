@@ -12,13 +12,9 @@
 #include <cstring>
 #include <memory>
 
+#include "fuzz/FuzzSupport.h"
 #include "runtime/QebApi.h"
 #include "runtime/Unpak.h"
-
-#define CHECK(cond)                \
-  do {                             \
-    if (!(cond)) __builtin_trap(); \
-  } while (0)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using zentrova::qeb::UnpakDecode;
@@ -31,21 +27,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   auto first = std::make_unique<uint8_t[]>(room);
   const auto a = UnpakDecode(block.get(), length, first.get(), room);
-  CHECK(a.written <= room);
-  CHECK(a.read <= length || a.status == UnpakStatus::kBadArguments);
-  CHECK(a.read <= zentrova::qeb::UnpakMaxBlockRead(static_cast<uint32_t>(room)));
-  if (length < 4) CHECK(a.status == UnpakStatus::kBadArguments);
+  ZENTROVA_FUZZ_CHECK(a.written <= room);
+  ZENTROVA_FUZZ_CHECK(a.read <= length || a.status == UnpakStatus::kBadArguments);
+  ZENTROVA_FUZZ_CHECK(a.read <= zentrova::qeb::UnpakMaxBlockRead(static_cast<uint32_t>(room)));
+  if (length < 4) ZENTROVA_FUZZ_CHECK(a.status == UnpakStatus::kBadArguments);
 
   auto second = std::make_unique<uint8_t[]>(room);
   const auto b = UnpakDecode(block.get(), length, second.get(), room);
-  CHECK(a.status == b.status && a.written == b.written && a.read == b.read);
-  CHECK(std::memcmp(first.get(), second.get(), a.written) == 0);
+  ZENTROVA_FUZZ_CHECK(a.status == b.status && a.written == b.written && a.read == b.read);
+  ZENTROVA_FUZZ_CHECK(std::memcmp(first.get(), second.get(), a.written) == 0);
 
   if (a.status == UnpakStatus::kOk) {
     auto larger = std::make_unique<uint8_t[]>(room + 100);
     const auto c = UnpakDecode(block.get(), length, larger.get(), room + 100);
-    CHECK(c.status == UnpakStatus::kOk && c.written == a.written);
-    CHECK(std::memcmp(first.get(), larger.get(), a.written) == 0);
+    ZENTROVA_FUZZ_CHECK(c.status == UnpakStatus::kOk && c.written == a.written);
+    ZENTROVA_FUZZ_CHECK(std::memcmp(first.get(), larger.get(), a.written) == 0);
   }
   return 0;
 }

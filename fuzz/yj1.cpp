@@ -11,11 +11,7 @@
 #include <memory>
 
 #include "formats/mkf/Yj1.h"
-
-#define CHECK(cond)                \
-  do {                             \
-    if (!(cond)) __builtin_trap(); \
-  } while (0)
+#include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace zentrova;
@@ -31,12 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto first = std::make_unique<uint8_t[]>(room == 0 ? 1 : room);
   const bool ok = DecompressYJ1(stream.get(), length, first.get(), room);
   if (!ok) return 0;
-  CHECK(hasHeader);
-  CHECK(header.unpackedSize == room);
-  CHECK(header.packedSize <= length);
+  ZENTROVA_FUZZ_CHECK(hasHeader);
+  ZENTROVA_FUZZ_CHECK(header.unpackedSize == room);
+  ZENTROVA_FUZZ_CHECK(header.packedSize <= length);
 
   auto second = std::make_unique<uint8_t[]>(room + 64);
-  CHECK(DecompressYJ1(stream.get(), length, second.get(), room + 64));
-  CHECK(std::memcmp(first.get(), second.get(), room) == 0);
+  ZENTROVA_FUZZ_CHECK(DecompressYJ1(stream.get(), length, second.get(), room + 64));
+  ZENTROVA_FUZZ_CHECK(std::memcmp(first.get(), second.get(), room) == 0);
   return 0;
 }

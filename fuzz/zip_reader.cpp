@@ -15,9 +15,9 @@
 #include <memory>
 #include <vector>
 
-#include "file/FileSystem.h"
 #include "file/MemoryFile.h"
 #include "file/RangedFile.h"
+#include "fuzz/FuzzSupport.h"
 #include "package/ArchiveFileSystem.h"
 #include "package/FileBase.h"
 #include "package/zip/PackageKeys.h"
@@ -30,29 +30,10 @@
 namespace {
 
 using namespace zentrova;
+using fuzz::InputFileSystem;
 
 constexpr uint32_t kMaxDecoded = 1u << 20;
 constexpr uint32_t kMaxEntriesTouched = 256;
-
-#define CHECK(cond)                \
-  do {                             \
-    if (!(cond)) __builtin_trap(); \
-  } while (0)
-
-class InputFileSystem : public CFileSystem {
- public:
-  InputFileSystem(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  std::unique_ptr<CAbstractFile> OpenFile(const char* name, uint32_t flags) override {
-    if (name == nullptr || flags != FSO_READ) return nullptr;
-    auto file = std::make_unique<CReadOnlyMemoryFile>(data_, static_cast<uint32_t>(size_), false);
-    file->owner = this;
-    return file;
-  }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-};
 
 // An output that keeps nothing but the count, a sum and the largest write.
 class CountingOutput : public CAbstractFile32 {
@@ -92,11 +73,11 @@ void TouchAll(CZipFileBase& reader, const uint8_t* data, size_t size) {
   const uint32_t count = reader.GetEntryCount();
   for (uint32_t i = 0; i < count && i < kMaxEntriesTouched; ++i) {
     const char* name = reader.GetEntryName(i);
-    CHECK(name != nullptr);
-    CHECK(platform::IsValidUtf8(name));
+    ZENTROVA_FUZZ_CHECK(name != nullptr);
+    ZENTROVA_FUZZ_CHECK(platform::IsValidUtf8(name));
     uint32_t found = reader.FindEntry(name);
-    CHECK(found <= i);
-    CHECK(platform::EqualsNoCase(reader.GetEntryName(found), name));
+    ZENTROVA_FUZZ_CHECK(found <= i);
+    ZENTROVA_FUZZ_CHECK(platform::EqualsNoCase(reader.GetEntryName(found), name));
     (void)reader.IsEntryDecodable(i);
     (void)reader.IsEntryDirectory(i);
 
@@ -107,8 +88,8 @@ void TouchAll(CZipFileBase& reader, const uint8_t* data, size_t size) {
       explicit operator bool() const { return ok; }
     } entry;
     if (EntryData read = ReadEntryToMemory(reader, i, kMaxDecoded)) {
-      CHECK(read.length == unpacked);
-      CHECK(read.length <= kMaxDecoded);
+      ZENTROVA_FUZZ_CHECK(read.length == unpacked);
+      ZENTROVA_FUZZ_CHECK(read.length <= kMaxDecoded);
       entry.ok = true;
       for (uint32_t k = 0; k < read.length; ++k) entry.sum += read.data[k];
     }
@@ -119,11 +100,11 @@ void TouchAll(CZipFileBase& reader, const uint8_t* data, size_t size) {
       CountingOutput output;
       ExtractResult streamed = ExtractEntryToFile(reader, i, output);
       if (streamed.ok) {
-        CHECK(streamed.length == unpacked && output.total == unpacked);
-        CHECK(output.largestWrite <= (1u << 20));
-        if (entry) CHECK(output.sum == entry.sum);
+        ZENTROVA_FUZZ_CHECK(streamed.length == unpacked && output.total == unpacked);
+        ZENTROVA_FUZZ_CHECK(output.largestWrite <= (1u << 20));
+        if (entry) ZENTROVA_FUZZ_CHECK(output.sum == entry.sum);
       } else {
-        CHECK(!streamed.refused || output.total == 0);
+        ZENTROVA_FUZZ_CHECK(!streamed.refused || output.total == 0);
       }
     }
 
@@ -133,12 +114,12 @@ void TouchAll(CZipFileBase& reader, const uint8_t* data, size_t size) {
     if (file) {
       uint64_t length = file->GetSize64();
       if (auto* ranged = dynamic_cast<CRangedFile*>(file.get())) {
-        CHECK(ranged->base() + length <= size);
+        ZENTROVA_FUZZ_CHECK(ranged->base() + length <= size);
         std::vector<uint8_t> bytes(static_cast<size_t>(length));
-        CHECK(file->Read(bytes.data(), static_cast<uint32_t>(length)) == length);
-        CHECK(length == 0 || std::memcmp(bytes.data(), data + ranged->base(), bytes.size()) == 0);
+        ZENTROVA_FUZZ_CHECK(file->Read(bytes.data(), static_cast<uint32_t>(length)) == length);
+        ZENTROVA_FUZZ_CHECK(length == 0 || std::memcmp(bytes.data(), data + ranged->base(), bytes.size()) == 0);
       } else {
-        CHECK(length == unpacked && length <= kMaxDecoded);
+        ZENTROVA_FUZZ_CHECK(length == unpacked && length <= kMaxDecoded);
       }
     }
   }
@@ -151,9 +132,9 @@ void Exercise(InputFileSystem& files, const uint8_t* data, size_t size) {
   if (reader.Open("input.zip", FSO_READ)) {
     TouchAll(reader, data, size);
     reader.Close();
-    CHECK(reader.GetEntryCount() == 0);
+    ZENTROVA_FUZZ_CHECK(reader.GetEntryCount() == 0);
   } else {
-    CHECK(!reader.IsOpen() && reader.GetEntryCount() == 0);
+    ZENTROVA_FUZZ_CHECK(!reader.IsOpen() && reader.GetEntryCount() == 0);
   }
 }
 
@@ -174,12 +155,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   single.fileSystem = &files;
   single.maxUnwrappedLength = kMaxDecoded;
   if (single.Open("input.zip", FSO_READ)) {
-    CHECK(single.file != nullptr);
-    CHECK(single.file->GetSize64() <= kMaxDecoded);
+    ZENTROVA_FUZZ_CHECK(single.file != nullptr);
+    ZENTROVA_FUZZ_CHECK(single.file->GetSize64() <= kMaxDecoded);
     CZipFile archive;
     archive.fileSystem = &files;
-    CHECK(archive.Open("input.zip", FSO_READ) && archive.GetEntryCount() == 1);
-    CHECK(single.file->GetSize64() == archive.GetEntryUnpackedSize(0));
+    ZENTROVA_FUZZ_CHECK(archive.Open("input.zip", FSO_READ) && archive.GetEntryCount() == 1);
+    ZENTROVA_FUZZ_CHECK(single.file->GetSize64() == archive.GetEntryUnpackedSize(0));
   }
   return 0;
 }
