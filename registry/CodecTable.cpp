@@ -15,6 +15,10 @@
 #include "codecs/PngDecoder.h"
 #include "codecs/PpmDecoder.h"
 #include "codecs/TgaDecoder.h"
+#include "formats/kingsoft/AsfDecoder.h"
+#include "formats/kingsoft/MpcDecoder.h"
+#include "formats/kingsoft/ShdDecoder.h"
+#include "formats/kingsoft/SprDecoder.h"
 #include "formats/mkf/MkfRleSprite.h"
 #include "output/BmpEncoder.h"
 #include "output/JpegEncoder.h"
@@ -78,10 +82,10 @@ constexpr std::array<CodecRow, kCodecTableRows> kRows{{
     {48, nullptr, nullptr, nullptr},
     {49, nullptr, nullptr, nullptr},
     {50, nullptr, nullptr, nullptr},
-    {51, nullptr, nullptr, nullptr},
-    {52, nullptr, nullptr, nullptr},
-    {53, nullptr, nullptr, nullptr},
-    {54, nullptr, nullptr, nullptr},
+    {51, "MPC", DecodeMPC, nullptr},  // KingSoft MPC sprite
+    {52, "ASF", DecodeASF, nullptr},  // KingSoft ASF sprite
+    {53, "SHD", DecodeSHD, nullptr},  // KingSoft SHD shadow mask
+    {54, "SPR", DecodeSPR, nullptr},  // KingSoft SPR sprite
     {55, nullptr, nullptr, nullptr},
     {56, nullptr, nullptr, nullptr},
     {57, nullptr, nullptr, nullptr},

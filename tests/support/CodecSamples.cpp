@@ -7,6 +7,7 @@
 #include "formats/mkf/MkfTestSupport.h"
 #include "picture/FormatId.h"
 #include "support/Drawing.h"
+#include "support/KingSoftSpriteWriters.h"
 #include "support/Palette8.h"
 #include "support/StandardImageWriters.h"
 #include "support/ZipWriter.h"
@@ -96,6 +97,16 @@ Bytes Gif() {
   return WriteGifAnimation({frame, frame}, DemoPalette(), 10, 255);
 }
 
+// Two small KingSoft sprite frames with transparent, translucent and
+// opaque pixels; SPR places them apart on its canvas.
+std::vector<KingSoftFrame> KingSoftFrames(uint32_t width, uint32_t height) {
+  std::vector<KingSoftFrame> frames = {PatternKingSoftFrame(width, height, 0, 4),
+                                       PatternKingSoftFrame(width, height, 1, 4)};
+  frames[1].x = -2;
+  frames[1].y = 3;
+  return frames;
+}
+
 Bytes Zip(test::ZipLayout& layout) {
   std::vector<test::ZipWriterEntry> entries(2);
   entries[0].name = "a.bmp";
@@ -166,6 +177,55 @@ std::vector<DecoderSample> DecoderSamples() {
         {"four-character code", 84, 4, false, kEtc}}},
       {kFormatDib, Bytes(bmp.begin() + 14, bmp.end()), BmpFields(14)},
       {kFormatMkfSprite, MkfSprite(), {{"width", 0, 2, false, kDim}, {"height", 2, 2, false, kDim}}},
+      // MPC: 4 colours at 128, 2 frame offsets at 144, frames from 152.
+      {kFormatMpc,
+       WriteMpc(PatternKingSoftPalette(4), {PatternKingSoftFrame(5, 3, 0, 4), PatternKingSoftFrame(3, 4, 1, 4)}, true),
+       {{"signature", 0, 4, false, kEtc},
+        {"version", 12, 4, false, kEtc},
+        {"frame count", 76, 4, false, kCnt},
+        {"colour count", 84, 4, false, kCnt},
+        {"flags", 96, 4, false, kEtc},
+        {"first frame offset", 144, 4, false, kOff},
+        {"second frame offset", 148, 4, false, kOff},
+        {"first frame data size", 152, 4, false, kLen},
+        {"first frame width", 156, 4, false, kDim},
+        {"first frame height", 160, 4, false, kDim}}},
+      // ASF: 4 colours at 64, the frame table at 80.
+      {kFormatAsf,
+       WriteAsf(5, 3, PatternKingSoftPalette(4), KingSoftFrames(5, 3)),
+       {{"signature", 0, 4, false, kEtc},
+        {"width", 16, 4, false, kDim},
+        {"height", 20, 4, false, kDim},
+        {"frame count", 24, 4, false, kCnt},
+        {"colour count", 32, 4, false, kCnt},
+        {"first frame offset", 80, 4, false, kOff},
+        {"first frame size", 84, 4, false, kLen},
+        {"second frame offset", 88, 4, false, kOff}}},
+      // SHD: 2 frame offsets at 128, frames from 136.
+      {kFormatShd,
+       WriteShd(KingSoftFrames(6, 2)),
+       {{"signature", 0, 4, false, kEtc},
+        {"frame count", 76, 4, false, kCnt},
+        {"first frame offset", 128, 4, false, kOff},
+        {"second frame offset", 132, 4, false, kOff},
+        {"first frame width", 140, 4, false, kDim},
+        {"first frame height", 144, 4, false, kDim}}},
+      // SPR: 4 colours at 32, the frame table at 44, frames from 60.
+      {kFormatSpr,
+       WriteSpr(16, 12, PatternKingSoftPalette(4), KingSoftFrames(5, 3)),
+       {{"signature", 0, 4, false, kEtc},
+        {"canvas width", 4, 2, false, kDim},
+        {"canvas height", 6, 2, false, kDim},
+        {"frame count", 12, 2, false, kCnt},
+        {"colour count", 14, 2, false, kCnt},
+        {"colour depth", 22, 2, false, kEtc},
+        {"first frame offset", 44, 4, false, kOff},
+        {"first frame size", 48, 4, false, kLen},
+        {"second frame offset", 52, 4, false, kOff},
+        {"first frame width", 60, 2, false, kDim},
+        {"first frame height", 62, 2, false, kDim},
+        {"first frame x", 64, 2, false, kEtc},
+        {"first frame y", 66, 2, false, kEtc}}},
   };
 }
 
