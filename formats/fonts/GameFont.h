@@ -9,7 +9,7 @@
 // palette file beside the font themselves.
 //
 // Frames are top-down (negative height) with rows padded to 4 bytes. The
-// fonts add no pictures names and no import.
+// fonts add no picture names and no import.
 //
 // Error codes: 5 when a frame cannot be allocated, 6 when a glyph lies
 // partly or wholly beyond the end of the file (nothing is shown then, never

@@ -42,18 +42,18 @@ PixelBuffer BuildGlyph1BitFrame(const uint8_t* glyph, int width, int height) {
   if (width < 1 || width > kMaxGlyph1BitSize || height < 1 || height > kMaxGlyph1BitSize) return nullptr;
   PixelBuffer pixels = AllocatePixels(uint64_t{kRowBytes} * static_cast<uint32_t>(height));
   if (!pixels) return nullptr;
-  const auto w = static_cast<uint32_t>(width);
-  const auto h = static_cast<uint32_t>(height);
+  const auto w = static_cast<size_t>(width);
+  const auto h = static_cast<size_t>(height);
   if (w % 8 == 0) {
-    const uint32_t stored = w / 8;
-    for (uint32_t row = 0; row < h; ++row) std::memcpy(pixels.get() + row * kRowBytes, glyph + row * stored, stored);
+    const size_t stored = w / 8;
+    for (size_t row = 0; row < h; ++row) std::memcpy(pixels.get() + row * kRowBytes, glyph + row * stored, stored);
     return pixels;
   }
   // Rows that do not end on a byte: the glyph is one bit stream.
-  for (uint32_t row = 0; row < h; ++row) {
+  for (size_t row = 0; row < h; ++row) {
     uint8_t* out = pixels.get() + row * kRowBytes;
-    for (uint32_t x = 0; x < w; ++x) {
-      const uint32_t bit = row * w + x;
+    for (size_t x = 0; x < w; ++x) {
+      const size_t bit = row * w + x;
       if ((glyph[bit >> 3] & (0x80u >> (bit & 7))) != 0) out[x >> 3] |= static_cast<uint8_t>(0x80u >> (x & 7));
     }
   }

@@ -93,19 +93,19 @@ PixelBuffer LoadFourBitGlyph(CGameFont& font, std::span<const GlyphSection> sect
   uint8_t glyph[kLargestGlyphBytes];
   if (!font.ReadGlyphBytes(offset, glyph, bytes, format, picture, frame)) return nullptr;
 
-  const uint32_t rowBytes = section.width / 2u;
-  const uint32_t stride = RowStride(section.width, 4);
+  const size_t rowBytes = section.width / 2u;
+  const size_t stride = RowStride(section.width, 4);
   PixelBuffer pixels = AllocatePixels(uint64_t{stride} * section.height);
   if (!pixels) {
     font.Fail(kPicOutOfMemory, "cannot allocate the glyph");
     return nullptr;
   }
   font.SetFrameSize(section.width, -static_cast<int32_t>(section.height));
-  for (uint32_t row = 0; row < section.height; ++row) {
+  for (size_t row = 0; row < section.height; ++row) {
     const uint8_t* in = glyph + row * rowBytes;
     uint8_t* out = pixels.get() + row * stride;
     if (reverseBits) {
-      for (uint32_t i = 0; i < rowBytes; ++i) out[i] = kReversedBytes[in[i]];
+      for (size_t i = 0; i < rowBytes; ++i) out[i] = kReversedBytes[in[i]];
     } else {
       std::copy(in, in + rowBytes, out);
     }
@@ -124,8 +124,8 @@ uint64_t GlyphSectionStart(std::span<const GlyphSection> sections, uint32_t inde
 }
 
 void BuildFontPalette(std::span<const uint8_t, kFontPaletteFileBytes> file, RGBQUAD* palette16) {
-  for (uint32_t i = 0; i < 16; ++i) {
-    const uint32_t entry = i < 8 ? i : i + 8;
+  for (size_t i = 0; i < 16; ++i) {
+    const size_t entry = i < 8 ? i : i + 8;
     const uint8_t* rgba = file.data() + 4 * entry;
     RGBQUAD& out = palette16[i];
     out.rgbRed = rgba[0];
