@@ -5,6 +5,8 @@
 
 #include "codecs/PicFormat.h"
 #include "codecs/PicFormatAll.h"
+#include "formats/fonts/GameFont1Bit.h"
+#include "formats/fonts/GameFont4Bit.h"
 #include "formats/mkf/SoftStarPic_MKF_QEBDOS.h"
 #include "package/PackageFilePic.h"
 #include "package/zip/ZipFile.h"
@@ -51,6 +53,12 @@ constexpr std::array kRows{
     ZENTROVA_CREATOR(295, CPic_Format<0,0,CFileBase>),
     ZENTROVA_CREATOR(297, CPackageFilePicDerived<COtherFile_GE_IPF>),
     ZENTROVA_CREATOR(298, CPackageFilePicDerived<COtherFile_R2_RFS>),
+    ZENTROVA_CREATOR(309, CGameFont_San5),
+    ZENTROVA_CREATOR(310, CGameFont_SanBF),
+    ZENTROVA_CREATOR(311, CGameFont_San9),
+    ZENTROVA_CREATOR(312, CGameFont_San10),
+    ZENTROVA_CREATOR(315, CGameFont_MagicWin16),
+    ZENTROVA_CREATOR(316, CGameFont_MagicWin24),
 };
 // clang-format on
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/demo/DosGameFiles.h"
+#include "app/demo/GameFonts.h"
 #include "app/demo/StandardPictures.h"
 #include "platform/FileSystemOps.h"
 #include "platform/NativeFile.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
     }
     std::map<std::string, std::vector<uint8_t>> files = zentrova::demo::BuildDosGameFiles();
     files.merge(zentrova::demo::BuildStandardPictures());
+    files.merge(zentrova::demo::BuildGameFonts());
     for (const auto& [name, data] : files) {
       if (!WriteFile(zentrova::platform::JoinPath(folder, name), data)) return 1;
     }

@@ -13,9 +13,11 @@
 #include "codecs/PicFormatAll.h"
 #include "codecs/PicFormatTestSupport.h"
 #include "core/ByteReader.h"
+#include "formats/fonts/GameFont.h"
 #include "package/PackageFilePic.h"
 #include "package/zip/ZipFile.h"
 #include "registry/CreatorTable.h"
+#include "support/GameFontWriters.h"
 
 namespace zentrova {
 namespace {
@@ -113,7 +115,41 @@ constexpr RowCase kRowCases[] = {
     {295, "CPic_Format<0,0,CFileBase>", kFormatBmp, false},
     {297, "CPackageFilePicDerived<COtherFile_GE_IPF>", kFormatPng, false},
     {298, "CPackageFilePicDerived<COtherFile_R2_RFS>", kFormatPng, false},
+    // The font sources read their glyphs themselves (no codec row).
+    {309, "CGameFont_San5", -1, false},
+    {310, "CGameFont_SanBF", -1, false},
+    {311, "CGameFont_San9", -1, false},
+    {312, "CGameFont_San10", -1, false},
+    {315, "CGameFont_MagicWin16", -1, false},
+    {316, "CGameFont_MagicWin24", -1, false},
 };
+
+// A one-glyph font file of a font row's type, under a name its class takes;
+// the 4-bit fonts name the palette file that goes beside them.
+struct TinyFont {
+  std::string path;
+  std::vector<uint8_t> bytes;
+  std::string palettePath;
+};
+
+TinyFont TinyFontOf(int32_t typeId) {
+  using namespace testkit;
+  const auto oneGlyph = [](int w, int h) { return WriteFixedFont1Bit({PatternGlyph1Bit(w, h, 1)}); };
+  switch (typeId) {
+    case 309:
+      return {"/game/A.16P", oneGlyph(16, 14), {}};
+    case 310:
+      return {"/game/FONT16.FNT", oneGlyph(16, 16), {}};
+    case 311:
+      return {"/game/F_Font.s9", WriteFourBitFont(FourBitFontKind::kSan9, 0, FourBitPatternPixel), "/game/p_font.s9"};
+    case 312:
+      return {"/game/FontB.s10", WriteFourBitFont(FourBitFontKind::kSan10, 0, FourBitPatternPixel), "/game/fontc.s10"};
+    case 315:
+      return {"/game/A.16", oneGlyph(16, 16), {}};
+    default:
+      return {"/game/A.24", oneGlyph(24, 24), {}};
+  }
+}
 
 void PrintTo(const RowCase& c, std::ostream* os) { *os << "type " << c.typeId; }
 
@@ -137,6 +173,21 @@ TEST_P(RegistryCreatorRow, OpensATinyFileWithItsDecoder) {
     ASSERT_NE(dynamic_cast<CPackageFilePic*>(pic.get()), nullptr);
     pic->CreateReader();
     EXPECT_NE(dynamic_cast<CZipFile*>(pic->reader.get()), nullptr);
+    return;
+  }
+
+  if (std::string_view(c.className).starts_with("CGameFont_")) {
+    // Font files (tests/formats/fonts/ test them in full): glyph 0 shows.
+    std::unique_ptr<CGamePic> pic = CreatePictureSource(c.typeId);
+    ASSERT_NE(dynamic_cast<CGameFont*>(pic.get()), nullptr);
+    const TinyFont font = TinyFontOf(c.typeId);
+    test::MemoryFileSystem files;
+    files.Add(font.path, font.bytes);
+    if (!font.palettePath.empty()) files.Add(font.palettePath, testkit::WriteFontPalette(testkit::SampleFontPalette()));
+    test::UseMemoryFiles(*pic, files);
+    ASSERT_EQ(pic->OpenFile(font.path.c_str()), 1);
+    ASSERT_EQ(pic->Init(nullptr), 1) << pic->errorDetail.ToString();
+    ASSERT_NE(pic->LoadPicture(0, 0), nullptr) << pic->errorDetail.ToString();
     return;
   }
 

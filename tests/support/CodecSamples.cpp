@@ -7,6 +7,7 @@
 #include "formats/mkf/MkfTestSupport.h"
 #include "picture/FormatId.h"
 #include "support/Drawing.h"
+#include "support/GameFontWriters.h"
 #include "support/KingSoftSpriteWriters.h"
 #include "support/Palette8.h"
 #include "support/StandardImageWriters.h"
@@ -115,6 +116,13 @@ Bytes Zip(test::ZipLayout& layout) {
   entries[1].data = WritePng32(SmallRgba());
   entries[1].method = 8;
   return test::WriteZip(entries, {}, &layout);
+}
+
+// `count` glyphs of w x h pixels of a 1-bit font file.
+Bytes Font1Bit(int width, int height, uint32_t count) {
+  std::vector<Glyph1Bit> glyphs;
+  for (uint32_t i = 0; i < count; ++i) glyphs.push_back(PatternGlyph1Bit(width, height, i));
+  return WriteFixedFont1Bit(glyphs);
 }
 
 }  // namespace
@@ -257,6 +265,10 @@ std::vector<SourceSample> SourceSamples() {
         {"first name length", central + 28, 2, false, kLen},
         {"first local header offset", central + 42, 4, false, kOff}}},
       {12, "sample.bmp", WriteBmp24(rgba), BmpFields(0)},
+      {309, "sample.16p", Font1Bit(16, 14, 3), {}},
+      {310, "FONT12.FNT", Font1Bit(12, 12, 3), {}},
+      {315, "sample.16", Font1Bit(16, 16, 2), {}},
+      {316, "sample.24", Font1Bit(24, 24, 1), {}},
   };
 }
 
