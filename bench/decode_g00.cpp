@@ -122,8 +122,8 @@ void BM_DecodeG00(benchmark::State& state) {
   };
   auto inflate = [&]() {
     uLongf length = static_cast<uLongf>(out.size());
-    const bool ok = uncompress(out.data(), &length, zlib.data(), static_cast<uLong>(zlib.size())) == Z_OK &&
-                    length == out.size();
+    const bool ok =
+        uncompress(out.data(), &length, zlib.data(), static_cast<uLong>(zlib.size())) == Z_OK && length == out.size();
     benchmark::ClobberMemory();
     return ok;
   };
@@ -163,8 +163,9 @@ void BM_DecodeG00(benchmark::State& state) {
     state.SetIterationTime(times[0].back());
     ++round;
   }
-  g_outcome = {true,         bench::Median(times[0]), bench::Median(times[1]), bench::Median(times[2]),
-               pixels.size(), g00.size(),             zlib.size()};
+  g_outcome = {
+      true,       bench::Median(times[0]), bench::Median(times[1]), bench::Median(times[2]), pixels.size(), g00.size(),
+      zlib.size()};
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(pixels.size()));
   state.counters["inflate_ratio"] = g_outcome.inflate / g_outcome.ours;
   state.counters["g00_packed"] = static_cast<double>(g00.size()) / static_cast<double>(pixels.size());

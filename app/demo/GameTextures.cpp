@@ -100,9 +100,9 @@ RgbaCanvas Cards() {
 }
 
 test::G00Part Part(const RgbaCanvas& canvas, const test::G00Region& region, int x, int y, int width, int height) {
-  return test::G00Part{static_cast<uint16_t>(x), static_cast<uint16_t>(y), static_cast<uint16_t>(width),
-                       static_cast<uint16_t>(height),
-                       Bgra(canvas, static_cast<int>(region.left) + x, static_cast<int>(region.top) + y, width, height)};
+  return test::G00Part{
+      static_cast<uint16_t>(x), static_cast<uint16_t>(y), static_cast<uint16_t>(width), static_cast<uint16_t>(height),
+      Bgra(canvas, static_cast<int>(region.left) + x, static_cast<int>(region.top) + y, width, height)};
 }
 
 std::vector<uint8_t> CardsFile() {

@@ -61,7 +61,8 @@ LzOutcome G00Decode24(std::span<const uint8_t> in, std::span<uint8_t> out) {
       const size_t count = ((v & 0xF) + 1) * size_t{4};
       const size_t distance = (v >> 4) * size_t{4};
       if (distance == 0) return refuse(src, "copy with a distance of 0");
-      if (distance > static_cast<size_t>(dst - base)) return refuse(src, "copy reaches before the start of the picture");
+      if (distance > static_cast<size_t>(dst - base))
+        return refuse(src, "copy reaches before the start of the picture");
       if (count > static_cast<size_t>(limit - dst)) return refuse(src, "copy past the end of the picture");
       const uint8_t* from = dst - distance;
       if (distance >= count) {
@@ -83,7 +84,7 @@ LzOutcome G00DecodeBytes(std::span<const uint8_t> in, std::span<uint8_t> out) {
   const size_t total = out.size();
   auto refuse = [&](const char* why) { return LzOutcome{done, why, p}; };
   while (p < in.size()) {
-    for (uint32_t flags = in[p++] | 0x100u; flags != 1 && p < in.size(); flags >>= 1) {
+    for (uint32_t flags = in [p++] | 0x100u; flags != 1 && p < in.size(); flags >>= 1) {
       if (flags & 1) {
         if (done == total) return refuse("literal past the end of the block");
         out[done++] = in[p++];

@@ -13,9 +13,9 @@
 namespace zentrova {
 
 struct LzOutcome {
-  uint64_t written = 0;            // output bytes produced
-  const char* failure = nullptr;   // why the stream was refused, or none
-  uint64_t offset = 0;             // offset in the stream of the refused item
+  uint64_t written = 0;           // output bytes produced
+  const char* failure = nullptr;  // why the stream was refused, or none
+  uint64_t offset = 0;            // offset in the stream of the refused item
 
   bool ok() const { return failure == nullptr; }
 };

@@ -46,7 +46,9 @@ ImageRecord ReadRecord(CAbstractFile& data, uint64_t offset) {
   return record;
 }
 
-uint64_t LevelBytes(uint32_t width, uint32_t height, uint32_t bits) { return uint64_t{height} * RowStride(width, bits); }
+uint64_t LevelBytes(uint32_t width, uint32_t height, uint32_t bits) {
+  return uint64_t{height} * RowStride(width, bits);
+}
 
 // Bytes of an image after its record: the image, its reduced levels and
 // its palette. At most 256 levels of at most 65,535 rows of at most

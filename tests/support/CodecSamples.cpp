@@ -140,8 +140,8 @@ Bytes Wft() {
 Bytes G1t() {
   test::G1tTexture plain{0x10, 1, 0x22, Bytes(64)};
   for (size_t i = 0; i < plain.data.size(); ++i) plain.data[i] = static_cast<uint8_t>(i * 9);
-  test::G1tTexture dxt1{0x10, 6, 0x23, {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0x1B, 0x4E, 0xB1,
-                                        0x1F, 0x00, 0x00, 0xF8, 0x1B, 0xE4, 0xB1, 0x4E}};
+  test::G1tTexture dxt1{
+      0x10, 6, 0x23, {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0x1B, 0x4E, 0xB1, 0x1F, 0x00, 0x00, 0xF8, 0x1B, 0xE4, 0xB1, 0x4E}};
   return test::WriteG1t({plain, dxt1});
 }
 
@@ -160,15 +160,15 @@ const std::vector<HeaderField> kWftFields = {
 };
 
 const std::vector<HeaderField> kPdtFields = {
-    {"signature", 0, 4, false, kEtc},   {"version", 4, 1, false, kEtc}, {"total size", 8, 4, false, kLen},
-    {"width", 12, 4, false, kDim},      {"height", 16, 4, false, kDim}, {"mask offset", 28, 4, false, kOff},
+    {"signature", 0, 4, false, kEtc},    {"version", 4, 1, false, kEtc}, {"total size", 8, 4, false, kLen},
+    {"width", 12, 4, false, kDim},       {"height", 16, 4, false, kDim}, {"mask offset", 28, 4, false, kOff},
     {"first flags", 32, 1, false, kEtc},
 };
 
 const std::vector<HeaderField> kG00Fields = {
-    {"type", 0, 1, false, kEtc},          {"width", 1, 2, false, kDim},          {"height", 3, 2, false, kDim},
-    {"region count", 5, 4, false, kCnt},  {"left", 9, 4, false, kDim},          {"top", 13, 4, false, kDim},
-    {"right", 17, 4, false, kDim},        {"bottom", 21, 4, false, kDim},        {"stored size", 57, 4, false, kLen},
+    {"type", 0, 1, false, kEtc},           {"width", 1, 2, false, kDim},   {"height", 3, 2, false, kDim},
+    {"region count", 5, 4, false, kCnt},   {"left", 9, 4, false, kDim},    {"top", 13, 4, false, kDim},
+    {"right", 17, 4, false, kDim},         {"bottom", 21, 4, false, kDim}, {"stored size", 57, 4, false, kLen},
     {"unpacked size", 61, 4, false, kLen},
 };
 
@@ -279,8 +279,14 @@ std::vector<SourceSample> SourceSamples() {
       {12, "sample.bmp", WriteBmp24(rgba), BmpFields(0)},
       {165, "sample.wft", Wft(), kWftFields},
       {228, "sample.pdt", test::WritePdt11(5, 3, SmallIndexed8(), DemoPaletteBgrx()), kPdtFields},
-      {229, "sample.g00", test::WriteG00Type0(5, 3, SmallBgra()), {{"type", 0, 1, false, kEtc}, {"width", 1, 2, false, kDim},
-        {"height", 3, 2, false, kDim}, {"stored size", 5, 4, false, kLen}, {"unpacked size", 9, 4, false, kLen}}},
+      {229,
+       "sample.g00",
+       test::WriteG00Type0(5, 3, SmallBgra()),
+       {{"type", 0, 1, false, kEtc},
+        {"width", 1, 2, false, kDim},
+        {"height", 3, 2, false, kDim},
+        {"stored size", 5, 4, false, kLen},
+        {"unpacked size", 9, 4, false, kLen}}},
   };
 }
 

@@ -32,7 +32,9 @@ inline void Put16(std::vector<uint8_t>& out, uint32_t v) {
 inline void Put32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
-inline void PutText(std::vector<uint8_t>& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
+inline void PutText(std::vector<uint8_t>& out, std::string_view text) {
+  out.insert(out.end(), text.begin(), text.end());
+}
 inline void PutBytes(std::vector<uint8_t>& out, std::span<const uint8_t> bytes) {
   out.insert(out.end(), bytes.begin(), bytes.end());
 }
@@ -326,8 +328,7 @@ inline std::vector<uint8_t> WritePdt(const PdtParts& parts) {
 
 // A version-10 picture of B,G,R,A pixels; with `withMask` the alpha bytes
 // become the mask stream.
-inline std::vector<uint8_t> WritePdt10(uint32_t width, uint32_t height, std::span<const uint8_t> bgra,
-                                       bool withMask) {
+inline std::vector<uint8_t> WritePdt10(uint32_t width, uint32_t height, std::span<const uint8_t> bgra, bool withMask) {
   PdtParts parts;
   parts.width = width;
   parts.height = height;
@@ -443,8 +444,7 @@ inline std::vector<uint8_t> G00Block(const std::vector<G00Region>& regions) {
 }
 
 // Type 2 around a ready region table and block (compressed here).
-inline std::vector<uint8_t> WriteG00Type2Block(uint16_t width, uint16_t height,
-                                               const std::vector<G00Region>& regions,
+inline std::vector<uint8_t> WriteG00Type2Block(uint16_t width, uint16_t height, const std::vector<G00Region>& regions,
                                                std::span<const uint8_t> block) {
   using namespace texture_detail;
   std::vector<uint8_t> out{2};

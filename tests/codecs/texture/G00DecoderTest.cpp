@@ -154,7 +154,9 @@ TEST(CodecG00, ARegionIsAFrameOnTheCanvasTransparentWhereNoPartCovers) {
   EXPECT_EQ(d.record.offsetY, 20);
   EXPECT_EQ(d.record.canvasWidth, 160);
   EXPECT_EQ(d.record.canvasHeight, 90);
-  auto pixel = [&](uint32_t x, uint32_t y) { return Bytes(d.pixels.get() + (y * 100 + x) * 4, d.pixels.get() + (y * 100 + x) * 4 + 4); };
+  auto pixel = [&](uint32_t x, uint32_t y) {
+    return Bytes(d.pixels.get() + (y * 100 + x) * 4, d.pixels.get() + (y * 100 + x) * 4 + 4);
+  };
   auto partPixel = [](const G00Part& part, uint32_t x, uint32_t y) {
     return Bytes(&part.bgra[(y * part.width + x) * 4], &part.bgra[(y * part.width + x) * 4] + 4);
   };

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/ByteReader.h"
@@ -112,30 +113,34 @@ TEST(CodecG1t, DxtBlocksDecodeAsPillowDecodesTheSameBlocksInADds) {
   if (!test::HaveImageMagick()) GTEST_SKIP() << test::kNoImageMagick;
   if (!test::HavePillow()) GTEST_SKIP() << test::kNoPillow;
   platform::testing::ScratchFolder scratch;
-  struct Kind {
-    const char* compression;
-    uint8_t format;
-    uint32_t bytesPerPixelTimesTwo;
-  };
-  for (const Kind kind : {Kind{"dxt1", 6, 1}, Kind{"dxt3", 7, 2}, Kind{"dxt5", 8, 2}}) {
-    SCOPED_TRACE(kind.compression);
-    const std::string dds = scratch.Path(std::string(kind.compression) + ".dds");
+  for (const char* compression : {"dxt1", "dxt3", "dxt5"}) {
+    SCOPED_TRACE(compression);
+    const std::string dds = scratch.Path(std::string(compression) + ".dds");
     std::string error;
     // 32 x 16 with a translucent gradient over fractal noise.
     if (!test::RunConvert({"-size", "32x16", "plasma:fractal", "-seed", "7", "-alpha", "set", "-channel", "A", "-fx",
-                           "0.2 + 0.8 * i / w", "+channel", "-define",
-                           std::string("dds:compression=") + kind.compression, "-define", "dds:mipmaps=0", dds},
+                           "0.2 + 0.8 * i / w", "+channel", "-define", std::string("dds:compression=") + compression,
+                           "-define", "dds:mipmaps=0", dds},
                           &error)) {
       GTEST_SKIP() << "ImageMagick cannot write DDS here: " << error;
     }
+    // The writer may choose another block kind than asked for (some
+    // versions write DXT5 for dxt3): the G1T format follows the DDS code.
     const Bytes ddsBytes = test::ReadBytes(dds);
-    const size_t blockBytes = 32 * 16 * kind.bytesPerPixelTimesTwo / 2;
-    ASSERT_GE(ddsBytes.size(), 128 + blockBytes);
+    ASSERT_GE(ddsBytes.size(), 128u);
     ASSERT_EQ(LoadU32le(ddsBytes, 12), 16u);
     ASSERT_EQ(LoadU32le(ddsBytes, 16), 32u);
+    const std::string code(ddsBytes.begin() + 84, ddsBytes.begin() + 88);
+    const uint8_t format = code == "DXT1" ? 6 : code == "DXT3" ? 7 : code == "DXT5" ? 8 : 0;
+    ASSERT_NE(format, 0) << code;
+    if (std::string_view(compression) != "dxt3") {
+      EXPECT_EQ(code, std::string_view(compression) == "dxt1" ? "DXT1" : "DXT5");
+    }
+    const size_t blockBytes = format == 6 ? 32 * 16 / 2 : 32 * 16;
+    ASSERT_GE(ddsBytes.size(), 128 + blockBytes);
     const Bytes blocks(ddsBytes.begin() + 128, ddsBytes.begin() + 128 + static_cast<ptrdiff_t>(blockBytes));
 
-    const DecodeResult d = DecodeBytes(DecodeG1t, WriteG1t({G1tTexture{0x10, kind.format, 0x45, blocks}}));
+    const DecodeResult d = DecodeBytes(DecodeG1t, WriteG1t({G1tTexture{0x10, format, 0x45, blocks}}));
     ASSERT_EQ(d.result, 1) << d.failure.ToString();
     const auto reference = test::ReadWithPillow(dds, &error);
     ASSERT_TRUE(reference) << error;
