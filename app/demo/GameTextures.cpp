@@ -48,8 +48,8 @@ RgbaCanvas Dusk() {
                              : Mix({200, 110, 140}, {250, 180, 110}, std::min(1.0, (t - 0.6) / 0.4));
     for (int x = 0; x < kCanvasWidth; ++x) c.At(x, y) = sky;
   }
-  FillCircle(470, 200, 38, Blend(c, Rgba{255, 236, 190}));
-  FillCircle(470, 200, 64, Blend(c, Rgba{255, 210, 160, 60}));
+  FillCircle(470, 150, 38, Blend(c, Rgba{255, 236, 190}));
+  FillCircle(470, 150, 64, Blend(c, Rgba{255, 210, 160, 60}));
   const Rgba hills[] = {{90, 60, 110}, {60, 44, 88}, {36, 30, 62}};
   for (int layer = 0; layer < 3; ++layer) {
     for (int x = 0; x < kCanvasWidth; ++x) {
