@@ -137,6 +137,15 @@ TEST(CodecG00, TypeOneAndAWrongUnpackedSizeFail) {
   EXPECT_EQ(DecodeBytes(DecodeG00, test::WriteG00Type0Stream(4, 3, stream, 48)).result, 1);
 }
 
+TEST(CodecG00, ATypeZeroStreamLongerThanThePictureCanTakeIsRefusedUnread) {
+  // Four pixels take at most four literals (13 bytes with their flag byte);
+  // 20 bytes cannot fit them.
+  const Bytes stream(20, 0xFF);
+  const DecodeResult d = DecodeBytes(DecodeG00, test::WriteG00Type0Stream(2, 2, stream, 16));
+  EXPECT_EQ(d.result, 0);
+  EXPECT_NE(d.failure.what.find("longer"), std::string::npos) << d.failure.ToString();
+}
+
 // ---------------------------------------------------------------------------
 // Type 2.
 
