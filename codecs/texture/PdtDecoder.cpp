@@ -222,7 +222,7 @@ int DecodePdt(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixel
     if (masked) {
       for (RGBQUAD& entry : header.bmiColors) entry.rgbReserved = 0;
       for (uint64_t i = 0; i < pixelCount; ++i) {
-        const uint8_t* colour = palette + 4 * indices[i];
+        const uint8_t* colour = palette + size_t{4} * indices[i];
         uint8_t* p = out.get() + 4 * i;
         p[0] = colour[0];
         p[1] = colour[1];

@@ -121,8 +121,9 @@ int DecodeWft(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixel
     if (hasPalette) {
       uint8_t palette[kPaletteBytes];
       ReadExactAt(data, paletteStart, palette, kPaletteBytes);
-      for (uint32_t i = 0; i < 256; ++i) {
-        header.bmiColors[i] = RGBQUAD{palette[4 * i + 2], palette[4 * i + 1], palette[4 * i], palette[4 * i + 3]};
+      for (size_t i = 0; i < 256; ++i) {
+        const uint8_t* entry = palette + 4 * i;
+        header.bmiColors[i] = RGBQUAD{entry[2], entry[1], entry[0], entry[3]};
       }
     } else {
       for (uint32_t i = 0; i < 256; ++i) {
