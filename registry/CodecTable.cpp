@@ -15,6 +15,10 @@
 #include "codecs/PngDecoder.h"
 #include "codecs/PpmDecoder.h"
 #include "codecs/TgaDecoder.h"
+#include "codecs/texture/G00Decoder.h"
+#include "codecs/texture/G1tDecoder.h"
+#include "codecs/texture/PdtDecoder.h"
+#include "codecs/texture/WftDecoder.h"
 #include "formats/kingsoft/AsfDecoder.h"
 #include "formats/kingsoft/MpcDecoder.h"
 #include "formats/kingsoft/ShdDecoder.h"
@@ -103,11 +107,11 @@ constexpr std::array<CodecRow, kCodecTableRows> kRows{{
     {69, nullptr, nullptr, nullptr},
     {70, nullptr, nullptr, nullptr},
     {71, nullptr, nullptr, nullptr},
-    {72, nullptr, nullptr, nullptr},
+    {72, "WFT", DecodeWft, nullptr},
     {73, nullptr, nullptr, nullptr},
     {74, nullptr, nullptr, nullptr},
     {75, nullptr, nullptr, nullptr},
-    {76, nullptr, nullptr, nullptr},
+    {76, "G1T", DecodeG1t, nullptr},
     {77, nullptr, nullptr, nullptr},
     {78, nullptr, nullptr, nullptr},
     {79, nullptr, nullptr, nullptr},
@@ -122,8 +126,8 @@ constexpr std::array<CodecRow, kCodecTableRows> kRows{{
     {88, nullptr, nullptr, nullptr},
     {89, nullptr, nullptr, nullptr},
     {90, nullptr, nullptr, nullptr},
-    {91, nullptr, nullptr, nullptr},
-    {92, nullptr, nullptr, nullptr},
+    {91, "PDT", DecodePdt, nullptr},
+    {92, "G00", DecodeG00, nullptr},
     {93, nullptr, nullptr, nullptr},
     {94, nullptr, nullptr, nullptr},
     {95, nullptr, nullptr, nullptr},

@@ -3,7 +3,8 @@
 //   make_demo_game FOLDER
 // FOLDER receives the DOS game's MKF archives (open it as command 2550) and
 // pictures in the standard formats with a ZIP package (commands 15055 and
-// 15053 list them); each game's scan rows pick out their own files. Every
+// 15053 list them) and G00 pictures in a sub-folder (command 15306); each
+// game's scan rows pick out their own files. Every
 // picture is drawn here, so the folder holds nothing copied from any game.
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,7 @@
 
 #include "app/demo/DosGameFiles.h"
 #include "app/demo/GameFonts.h"
+#include "app/demo/GameTextures.h"
 #include "app/demo/StandardPictures.h"
 #include "platform/FileSystemOps.h"
 #include "platform/NativeFile.h"
@@ -53,7 +55,15 @@ int main(int argc, char** argv) {
     std::map<std::string, std::vector<uint8_t>> files = zentrova::demo::BuildDosGameFiles();
     files.merge(zentrova::demo::BuildStandardPictures());
     files.merge(zentrova::demo::BuildGameFonts());
+    files.merge(zentrova::demo::BuildGameTextures());
     for (const auto& [name, data] : files) {
+      // A name with a '/' goes into that sub-folder.
+      const size_t slash = name.rfind('/');
+      if (slash != std::string::npos &&
+          !zentrova::platform::CreateDirectories(zentrova::platform::JoinPath(folder, name.substr(0, slash)), error)) {
+        std::fprintf(stderr, "make_demo_game: cannot create %s: %s\n", name.c_str(), error.message().c_str());
+        return 1;
+      }
       if (!WriteFile(zentrova::platform::JoinPath(folder, name), data)) return 1;
     }
     std::printf("make_demo_game: %zu files in %s\n", files.size(), folder.c_str());

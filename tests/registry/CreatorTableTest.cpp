@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -108,7 +109,10 @@ constexpr RowCase kRowCases[] = {
     {75, "CPic_Format<2,0,CFileBase>", kFormatTga, false},
     {93, "CPackageFilePicDerived<CZipFile>", kFormatPng, false},
     {105, "CPackageFilePicDerived<CZipFile>", kFormatPng, false},
+    {165, "CPic_Format<72,0,CFileBase>", kFormatWft, false},
     {215, "CPic_Format<0,0,CFileBase>", kFormatBmp, false},
+    {228, "CPic_Format<91,0,CFileBase>", kFormatPdt, false},
+    {229, "CPic_Format<92,0,CFileBase>", kFormatG00, false},
     {277, "CPackageFilePicDerived<CFarCryFile_PAK>", kFormatPng, false},
     {281, "CPackageFilePicDerived<CZipFile>", kFormatPng, false},
     {294, "CPic_Format<2,0,CFileBase>", kFormatTga, false},
@@ -216,6 +220,9 @@ TEST_P(RegistryCreatorRow, OpensATinyFileWithItsDecoder) {
   // Every standard row gets a magic decoder (MNG and TIFF included), so the
   // row that is reached shows in the log.
   MagicCodecs codecs{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  // A game format's row gets one too.
+  std::optional<MagicCodecs> gameCodec;
+  if (c.formatId > 9) gameCodec.emplace(std::initializer_list<int32_t>{c.formatId});
   std::unique_ptr<CGamePic> pic = CreatePictureSource(c.typeId);
   ASSERT_NE(pic, nullptr);
   test::MemoryFileSystem files;

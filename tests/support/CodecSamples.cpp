@@ -11,6 +11,7 @@
 #include "support/KingSoftSpriteWriters.h"
 #include "support/Palette8.h"
 #include "support/StandardImageWriters.h"
+#include "support/TextureWriters.h"
 #include "support/ZipWriter.h"
 
 namespace zentrova::testkit {
@@ -125,6 +126,71 @@ Bytes Font1Bit(int width, int height, uint32_t count) {
   return WriteFixedFont1Bit(glyphs);
 }
 
+// B,G,R,A bytes of SmallRgba.
+Bytes SmallBgra() {
+  const RgbaCanvas canvas = SmallRgba();
+  Bytes bgra;
+  for (const Rgba& p : canvas.pixels) bgra.insert(bgra.end(), {p.b, p.g, p.r, p.a});
+  return bgra;
+}
+
+Bytes SmallIndexed8() {
+  Bytes indices;
+  for (int v : SmallIndexed().pixels) indices.push_back(static_cast<uint8_t>(v));
+  return indices;
+}
+
+// The demo palette as 256 x (blue, green, red, 0).
+Bytes DemoPaletteBgrx() {
+  Bytes bytes;
+  for (const Rgba& c : DemoPalette()) bytes.insert(bytes.end(), {c.b, c.g, c.r, 0});
+  return bytes;
+}
+
+// Two images: 8-bit 5 x 3 with a reduced level and a palette, 24-bit 3 x 2.
+Bytes Wft() {
+  test::WftImage first{5, 3, 8, 1, test::WftPatternData(5, 3, 8, 1), Bytes(1024), true};
+  for (size_t i = 0; i < first.palette.size(); ++i) first.palette[i] = static_cast<uint8_t>(i * 5);
+  const test::WftImage second{3, 2, 24, 0, test::WftPatternData(3, 2, 24, 0, 2), {}, false};
+  return test::WriteWft({first, second});
+}
+
+// Two textures: 4 x 4 of format 1 and 8 x 4 of DXT1.
+Bytes G1t() {
+  test::G1tTexture plain{0x10, 1, 0x22, Bytes(64)};
+  for (size_t i = 0; i < plain.data.size(); ++i) plain.data[i] = static_cast<uint8_t>(i * 9);
+  test::G1tTexture dxt1{
+      0x10, 6, 0x23, {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0x1B, 0x4E, 0xB1, 0x1F, 0x00, 0x00, 0xF8, 0x1B, 0xE4, 0xB1, 0x4E}};
+  return test::WriteG1t({plain, dxt1});
+}
+
+// Two regions of a 12 x 8 canvas, each with one part.
+Bytes G00() {
+  const Bytes bgra = SmallBgra();
+  const test::G00Region left{0, 0, 5, 3, {test::G00Part{1, 0, 5, 3, bgra}}};
+  const test::G00Region right{6, 4, 11, 7, {test::G00Part{0, 1, 5, 3, bgra}}};
+  return test::WriteG00Type2(12, 8, {left, right});
+}
+
+const std::vector<HeaderField> kWftFields = {
+    {"signature", 0, 4, false, kEtc},     {"version", 4, 4, false, kEtc}, {"image count", 12, 4, false, kCnt},
+    {"width", 16, 2, false, kDim},        {"height", 18, 2, false, kDim}, {"bits per pixel", 20, 1, false, kEtc},
+    {"palette flag", 21, 1, false, kEtc}, {"levels", 22, 1, false, kCnt},
+};
+
+const std::vector<HeaderField> kPdtFields = {
+    {"signature", 0, 4, false, kEtc},    {"version", 4, 1, false, kEtc}, {"total size", 8, 4, false, kLen},
+    {"width", 12, 4, false, kDim},       {"height", 16, 4, false, kDim}, {"mask offset", 28, 4, false, kOff},
+    {"first flags", 32, 1, false, kEtc},
+};
+
+const std::vector<HeaderField> kG00Fields = {
+    {"type", 0, 1, false, kEtc},           {"width", 1, 2, false, kDim},   {"height", 3, 2, false, kDim},
+    {"region count", 5, 4, false, kCnt},   {"left", 9, 4, false, kDim},    {"top", 13, 4, false, kDim},
+    {"right", 17, 4, false, kDim},         {"bottom", 21, 4, false, kDim}, {"stored size", 57, 4, false, kLen},
+    {"unpacked size", 61, 4, false, kLen},
+};
+
 }  // namespace
 
 std::vector<DecoderSample> DecoderSamples() {
@@ -234,6 +300,20 @@ std::vector<DecoderSample> DecoderSamples() {
         {"first frame height", 62, 2, false, kDim},
         {"first frame x", 64, 2, false, kEtc},
         {"first frame y", 66, 2, false, kEtc}}},
+      {kFormatWft, Wft(), kWftFields},
+      {kFormatG1t,
+       G1t(),
+       {{"signature", 0, 4, false, kEtc},
+        {"version", 4, 4, false, kEtc},
+        {"table offset", 12, 4, false, kOff},
+        {"texture count", 16, 4, false, kCnt},
+        {"first texture offset", test::kG1tTableOffset, 4, false, kOff},
+        {"second texture offset", test::kG1tTableOffset + 4, 4, false, kOff},
+        {"texture flags", test::kG1tTableOffset + 8, 1, false, kEtc},
+        {"pixel format", test::kG1tTableOffset + 9, 1, false, kEtc},
+        {"size", test::kG1tTableOffset + 10, 1, false, kDim}}},
+      {kFormatPdt, test::WritePdt10(5, 3, SmallBgra(), true), kPdtFields},
+      {kFormatG00, G00(), kG00Fields},
   };
 }
 
@@ -269,6 +349,16 @@ std::vector<SourceSample> SourceSamples() {
       {310, "FONT12.FNT", Font1Bit(12, 12, 3), {}},
       {315, "sample.16", Font1Bit(16, 16, 2), {}},
       {316, "sample.24", Font1Bit(24, 24, 1), {}},
+      {165, "sample.wft", Wft(), kWftFields},
+      {228, "sample.pdt", test::WritePdt11(5, 3, SmallIndexed8(), DemoPaletteBgrx()), kPdtFields},
+      {229,
+       "sample.g00",
+       test::WriteG00Type0(5, 3, SmallBgra()),
+       {{"type", 0, 1, false, kEtc},
+        {"width", 1, 2, false, kDim},
+        {"height", 3, 2, false, kDim},
+        {"stored size", 5, 4, false, kLen},
+        {"unpacked size", 9, 4, false, kLen}}},
   };
 }
 

@@ -239,6 +239,7 @@ DecodeResult DecodeBytes(DecoderFn decoder, std::span<const uint8_t> bytes, bool
   decoded.result = CallDecoder(decoder, FormatIdOf(decoder), file, 0, static_cast<uint32_t>(bytes.size()), pixels,
                                decoded.header, frame, &decoded.frameCount, &record, decoded.failure);
   decoded.pixels = std::move(pixels.buffer);
+  decoded.record = record;
   return decoded;
 }
 

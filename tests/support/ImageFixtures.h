@@ -84,6 +84,7 @@ struct DecodeResult {
   PixelBuffer pixels;
   uint32_t frameCount = 0;
   FailureDetail failure;  // the decoder's recorded reason when result is 0
+  FrameRecord record;     // as the decoder left it (offsets, canvas, importable)
 };
 DecodeResult DecodeBytes(DecoderFn decoder, std::span<const uint8_t> bytes, bool headerOnly = false, int32_t frame = 0);
 RgbaImage FrameToRgba(const DecodeResult& decoded);
