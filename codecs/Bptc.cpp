@@ -380,7 +380,7 @@ void DecodeBc7Block(std::span<const uint8_t> block, uint8_t* out) {
     for (uint32_t c = 0; c < 4; ++c) {
       const uint32_t w = c < 3 ? colourWeight : alphaWeight;
       rgba[c] = static_cast<uint32_t>(
-          Interpolate(static_cast<int32_t>(e[2 * s][c]), static_cast<int32_t>(e[2 * s + 1][c]), w));
+          Interpolate(static_cast<int32_t>(e[2 * size_t{s}][c]), static_cast<int32_t>(e[2 * size_t{s} + 1][c]), w));
     }
     if (rotation != 0) std::swap(rgba[rotation - 1], rgba[3]);
     uint8_t* pixel = out + 4 * size_t{i};
@@ -460,7 +460,7 @@ uint8_t HalfToByte(uint16_t half) {
 void DecodeBc6hBlock(std::span<const uint8_t> block, bool isSigned, uint8_t* out) {
   uint16_t halves[48];
   DecodeBc6hHalves(block, isSigned, halves);
-  for (uint32_t i = 0; i < 16; ++i) {
+  for (size_t i = 0; i < 16; ++i) {
     out[3 * i] = HalfToByte(halves[3 * i + 2]);
     out[3 * i + 1] = HalfToByte(halves[3 * i + 1]);
     out[3 * i + 2] = HalfToByte(halves[3 * i]);

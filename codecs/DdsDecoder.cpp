@@ -192,7 +192,7 @@ void ConvertRows(Convert convert, const std::vector<uint8_t>& stored, uint64_t p
   for (uint32_t y = 0; y < height; ++y) {
     ByteReader in(std::span<const uint8_t>(stored).subspan(static_cast<size_t>(pitch * y)));
     uint8_t* row = out + uint64_t{y} * stride;
-    for (uint32_t x = 0; x < width; ++x) {
+    for (size_t x = 0; x < width; ++x) {
       switch (convert) {
         case Convert::Luminance:
           row[x] = in.u8();

@@ -117,7 +117,8 @@ void ConvertLine(Layout layout, const uint8_t* line, uint32_t bytesPerLine, uint
     case Layout::Indexed:
       for (uint32_t x = 0; x < width; ++x) {
         uint32_t index = 0;
-        for (uint32_t k = 0; k < planes; ++k) index |= PackedValue(line + k * bytesPerLine, bits, x) << (k * bits);
+        for (uint32_t k = 0; k < planes; ++k)
+          index |= PackedValue(line + size_t{k} * bytesPerLine, bits, x) << (k * bits);
         row[x / 2] |= static_cast<uint8_t>(x % 2 == 0 ? index << 4 : index);
       }
       break;

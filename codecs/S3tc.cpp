@@ -159,7 +159,7 @@ void DecodeBlock(ChannelFormat format, std::span<const uint8_t> block, uint8_t* 
       const bool isSigned = format == ChannelFormat::Bc5Signed;
       DecodeChannel(block, 0, isSigned, out + 2, 3);  // red
       DecodeChannel(block, 8, isSigned, out + 1, 3);  // green
-      for (uint32_t i = 0; i < 16; ++i) out[3 * i] = 0;
+      for (size_t i = 0; i < 16; ++i) out[3 * i] = 0;
       break;
     }
   }
