@@ -1,6 +1,7 @@
 // GIF decoder; the layout is in GifDecoder.h.
 #include "codecs/GifDecoder.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "core/ByteReader.h"
 #include "core/Diagnostics.h"
+#include "core/Limits.h"
 #include "file/FileRead.h"
 #include "file/RangedFile.h"
 
@@ -151,11 +153,12 @@ void ReadGraphicControl(ByteReader& r, GraphicControl& control) {
 }
 
 // Writes decoded indices into the image's rectangle of a bottom-up canvas,
-// row by row, in the interlaced order when asked. Pixels beyond the
-// rectangle are dropped.
+// row by row, in the interlaced order when asked. The part of the
+// rectangle beyond the canvas (the logical screen) is dropped.
 class RectangleSink {
  public:
-  RectangleSink(uint8_t* canvas, uint32_t stride, uint32_t canvasHeight, const ImageDescriptor& image)
+  RectangleSink(uint8_t* canvas, uint32_t stride, uint32_t canvasWidth, uint32_t canvasHeight,
+                const ImageDescriptor& image)
       : canvas_(canvas),
         stride_(stride),
         canvasHeight_(canvasHeight),
@@ -164,15 +167,24 @@ class RectangleSink {
         width_(image.width),
         height_(image.height),
         interlaced_((image.flags & 0x40) != 0) {
+    visibleWidth_ = image.left < canvasWidth ? std::min<uint32_t>(image.width, canvasWidth - image.left) : 0;
+    const uint32_t visibleRows =
+        image.top < canvasHeight ? std::min<uint32_t>(image.height, canvasHeight - image.top) : 0;
+    visibleLeft_ = uint64_t{visibleWidth_} * visibleRows;
     remaining_ = uint64_t{width_} * height_;
     if (remaining_ != 0) StartRow();
   }
 
-  bool Full() const { return remaining_ == 0; }
+  // True once every pixel of the rectangle, or every one on the canvas,
+  // has been placed: the rest of the data need not be decoded.
+  bool Full() const { return remaining_ == 0 || visibleLeft_ == 0; }
 
   void Put(uint8_t index) {
     if (remaining_ == 0) return;
-    rowStart_[x_] = index;
+    if (rowStart_ != nullptr && x_ < visibleWidth_) {
+      rowStart_[x_] = index;
+      --visibleLeft_;
+    }
     --remaining_;
     if (++x_ == width_) {
       x_ = 0;
@@ -184,8 +196,13 @@ class RectangleSink {
   }
 
  private:
+  // Where the current row goes on the canvas; none for a row below it.
   void StartRow() {
     const uint32_t canvasRow = uint32_t{top_} + row_;
+    if (canvasRow >= canvasHeight_) {
+      rowStart_ = nullptr;
+      return;
+    }
     const uint32_t bufferRow = canvasHeight_ - 1 - canvasRow;
     rowStart_ = canvas_ + size_t{bufferRow} * stride_ + left_;
   }
@@ -212,6 +229,8 @@ class RectangleSink {
   uint32_t canvasHeight_;
   uint16_t left_, top_, width_, height_;
   bool interlaced_;
+  uint32_t visibleWidth_ = 0;
+  uint64_t visibleLeft_ = 0;
   uint64_t remaining_ = 0;
   uint32_t row_ = 0;
   uint32_t pass_ = 0;
@@ -396,8 +415,13 @@ int DecodeGif(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixel
   const ImageDescriptor descriptor = ReadDescriptor(blocks, true);
   if (uint32_t{descriptor.left} + descriptor.width > screen.width ||
       uint32_t{descriptor.top} + descriptor.height > screen.height) {
-    ReportFailureAt(kFormat, descriptorAt, "image rectangle reaches beyond the screen");
-    return 0;
+    TraceField(kFormat, descriptorAt, "image clipped to the screen", 1);
+    // The pixels beyond the screen are decoded only to be dropped: a
+    // rectangle no frame could hold is refused rather than decoded.
+    if (uint64_t{descriptor.width} * descriptor.height > limits::kMaxFrameBytes) {
+      ReportFailureAt(kFormat, descriptorAt + 4, "image rectangle beyond the frame limits");
+      return 0;
+    }
   }
   const uint64_t codeSizeAt = blocks.fileOffset();
   const uint8_t codeSize = blocks.u8();
@@ -425,7 +449,7 @@ int DecodeGif(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixel
   std::memset(buffer.get(), fill, static_cast<size_t>(imageBytes));
 
   const uint32_t stride = RowStride(screen.width, 8);
-  RectangleSink sink(buffer.get(), stride, screen.height, descriptor);
+  RectangleSink sink(buffer.get(), stride, screen.width, screen.height, descriptor);
   auto lzw = std::make_unique<LzwDecoder>(codeSize);
   if (!lzw->Decode(codes, sink)) {
     ReportFailureAt(kFormat, codeSizeAt, "LZW code not in the dictionary");

@@ -24,8 +24,14 @@
 // Every image block of the file is one frame of the picture; frames are not
 // composited. A frame is an 8-bit bottom-up image of the logical screen's
 // size: the image's rectangle holds its decoded pixels, every other pixel
-// the transparent index in force at that image (0 when there is none). The
-// frame record's offsets give the rectangle's top-left corner.
+// the transparent index in force at that image (0 when there is none). An
+// image whose rectangle reaches beyond the logical screen is clipped to the
+// screen, as browsers show it; its pixels outside are decoded and dropped
+// (decoding stops once every pixel on the screen is placed), and a
+// rectangle larger than any frame may be (limits::kMaxFrameBytes pixels)
+// fails.
+// The frame record's offsets give the rectangle's top-left corner as
+// stored (they may lie beyond the screen).
 //
 // The file is walked twice: once to count the frames (rejecting unknown
 // extension labels and unexpected block bytes, so a malformed file fails as

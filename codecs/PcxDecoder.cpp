@@ -18,12 +18,50 @@ namespace {
 
 constexpr const char* kName = "PCX";
 constexpr uint32_t kHeaderSize = 128;
+constexpr uint32_t kHeaderPaletteAt = 16;
 constexpr uint32_t kPaletteSize = 768;
 constexpr uint8_t kPaletteMarker = 0x0C;
 
 int Fail(uint64_t offset, std::string_view what) {
   ReportFailureAt(kName, offset, what);
   return 0;
+}
+
+// How the pixels of a line are stored, and the frame depth they become.
+enum class Layout {
+  Mono,      // 1 bit x 1 plane: 1-bit frame, black and white
+  Indexed,   // 1 bit x 2-4 planes, 2 or 4 bits x 1 plane: 4-bit frame
+  Palette8,  // 8 bits x 1 plane: 8-bit frame, palette at the end
+  Rgb,       // 8 bits x 3 planes: 24-bit frame
+  Rgba,      // 8 bits x 4 planes: 32-bit frame
+};
+
+// The layout of a bits-per-plane and plane count, or false when the pair
+// is not one PCX writers use.
+bool FindLayout(uint8_t bits, uint8_t planes, Layout& layout, uint16_t& frameBits) {
+  if (bits == 1 && planes == 1) {
+    layout = Layout::Mono;
+    frameBits = 1;
+  } else if ((bits == 1 && planes >= 2 && planes <= 4) || ((bits == 2 || bits == 4) && planes == 1)) {
+    layout = Layout::Indexed;
+    frameBits = 4;
+  } else if (bits == 8 && planes == 1) {
+    layout = Layout::Palette8;
+    frameBits = 8;
+  } else if (bits == 8 && (planes == 3 || planes == 4)) {
+    layout = planes == 3 ? Layout::Rgb : Layout::Rgba;
+    frameBits = static_cast<uint16_t>(8 * planes);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The value of pixel x of a line packed `bits` to a byte from the high bits
+// down (bits is 1, 2 or 4; the caller keeps x inside the line).
+uint32_t PackedValue(const uint8_t* line, uint32_t bits, uint32_t x) {
+  const uint32_t bit = x * bits;
+  return (line[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
 }
 
 // The run-length stream, decoded piece by piece; a run may continue from
@@ -64,6 +102,52 @@ class RunLengthStream {
   uint8_t runValue_ = 0;
 };
 
+// One decoded line (all its planes) into one frame row.
+void ConvertLine(Layout layout, const uint8_t* line, uint32_t bytesPerLine, uint32_t bits, uint32_t planes,
+                 uint32_t width, uint8_t* row) {
+  switch (layout) {
+    case Layout::Mono: {
+      // The frame's 1-bit rows are packed the same way; the bits past the
+      // width in the last byte are cleared.
+      const uint32_t bytes = (width + 7) / 8;
+      std::memcpy(row, line, bytes);
+      if (width % 8 != 0) row[bytes - 1] &= static_cast<uint8_t>(0xFF00 >> (width % 8));
+      break;
+    }
+    case Layout::Indexed:
+      for (uint32_t x = 0; x < width; ++x) {
+        uint32_t index = 0;
+        for (uint32_t k = 0; k < planes; ++k)
+          index |= PackedValue(line + size_t{k} * bytesPerLine, bits, x) << (k * bits);
+        row[x / 2] |= static_cast<uint8_t>(x % 2 == 0 ? index << 4 : index);
+      }
+      break;
+    case Layout::Palette8:
+      std::memcpy(row, line, width);
+      break;
+    case Layout::Rgb:
+    case Layout::Rgba: {
+      const uint32_t channels = planes;
+      for (uint32_t x = 0; x < width; ++x) {
+        uint8_t* pixel = row + size_t{channels} * x;
+        pixel[0] = line[2 * bytesPerLine + x];  // blue plane
+        pixel[1] = line[bytesPerLine + x];      // green plane
+        pixel[2] = line[x];                     // red plane
+        if (channels == 4) pixel[3] = line[3 * bytesPerLine + x];
+      }
+      break;
+    }
+  }
+}
+
+// 32-bit pixels whose alpha bytes are all 0 carry no alpha: make them opaque.
+void MakeOpaqueWhenAlphaUnused(uint8_t* pixels, uint64_t bytes) {
+  for (uint64_t i = 3; i < bytes; i += 4) {
+    if (pixels[i] != 0) return;
+  }
+  for (uint64_t i = 3; i < bytes; i += 4) pixels[i] = 0xFF;
+}
+
 }  // namespace
 
 int DecodePcx(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixels& pixels, FrameHeader& header,
@@ -85,6 +169,8 @@ int DecodePcx(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixel
   const uint16_t yMin = r.u16le();
   const uint16_t xMax = r.u16le();
   const uint16_t yMax = r.u16le();
+  r.seek(kHeaderPaletteAt);
+  const std::span<const uint8_t> headerPalette = r.bytes(48);
   r.seek(65);
   const uint8_t planes = r.u8();
   const uint16_t bytesPerLine = r.u16le();
@@ -101,13 +187,20 @@ int DecodePcx(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixel
 
   if (manufacturer != 10) return Fail(0, "not a PCX signature");
   if (encoding != 1) return Fail(2, "encoding must be 1 (run-length)");
-  if (bitsPerPlane != 8) return Fail(3, "only 8 bits per pixel per plane are decoded");
-  if (planes != 1 && planes != 3) return Fail(65, "only 1 or 3 planes are decoded");
+  Layout layout = Layout::Palette8;
+  uint16_t frameBits = 8;
+  if (!FindLayout(bitsPerPlane, planes, layout, frameBits)) {
+    return Fail(3, std::to_string(bitsPerPlane) + " bits per pixel in " + std::to_string(planes) +
+                       " planes is not a PCX layout (1 bit in 1 to 4 planes, 2 or 4 bits in 1 plane, 8 bits in 1, 3 "
+                       "or 4 planes)");
+  }
   const int32_t width = int32_t{xMax} - int32_t{xMin} + 1;
   const int32_t height = int32_t{yMax} - int32_t{yMin} + 1;
   if (width <= 0) return Fail(4, "Xmax is below Xmin");
   if (height <= 0) return Fail(6, "Ymax is below Ymin");
-  if (bytesPerLine < width) return Fail(66, "bytes per line shorter than the width");
+  if (uint64_t{bytesPerLine} * 8 < uint64_t(width) * bitsPerPlane) {
+    return Fail(66, "bytes per line shorter than the pixels of a line");
+  }
 
   // The stream: everything after the header, less the palette block of a
   // 256-colour picture.
@@ -116,8 +209,17 @@ int DecodePcx(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixel
   BITMAPINFOHEADER& h = header.bmiHeader;
   h.biWidth = width;
   h.biHeight = -height;
-  h.biBitCount = static_cast<uint16_t>(8 * planes);
-  if (planes == 1) {
+  h.biBitCount = frameBits;
+  if (layout == Layout::Mono) {
+    header.bmiColors[1] = RGBQUAD{255, 255, 255, 0};
+  } else if (layout == Layout::Indexed) {
+    ByteReader palette(headerPalette, kHeaderPaletteAt);
+    for (uint32_t i = 0; i < 16; ++i) {
+      header.bmiColors[i].rgbRed = palette.u8();
+      header.bmiColors[i].rgbGreen = palette.u8();
+      header.bmiColors[i].rgbBlue = palette.u8();
+    }
+  } else if (layout == Layout::Palette8) {
     if (size < kHeaderSize + kPaletteSize) return Fail(size, "palette missing");
     // The marker byte before the palette (when the stream leaves room for
     // one) and the 768 palette bytes, in one read.
@@ -149,20 +251,10 @@ int DecodePcx(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixel
   const uint32_t stride = RowStride(width, h.biBitCount);
   for (int32_t y = 0; y < height; ++y) {
     runs.Fill(line.data(), line.size());
-    uint8_t* row = out.get() + uint64_t(y) * stride;
-    if (planes == 1) {
-      std::memcpy(row, line.data(), static_cast<size_t>(width));
-      continue;
-    }
-    const uint8_t* red = line.data();
-    const uint8_t* green = red + bytesPerLine;
-    const uint8_t* blue = green + bytesPerLine;
-    for (int32_t x = 0; x < width; ++x) {
-      row[3 * static_cast<size_t>(x)] = blue[x];
-      row[3 * x + 1] = green[x];
-      row[3 * x + 2] = red[x];
-    }
+    ConvertLine(layout, line.data(), bytesPerLine, bitsPerPlane, planes, static_cast<uint32_t>(width),
+                out.get() + uint64_t(y) * stride);
   }
+  if (layout == Layout::Rgba) MakeOpaqueWhenAlphaUnused(out.get(), imageSize);
   pixels.buffer = std::move(out);
   return 1;
 }

@@ -62,19 +62,45 @@ void DecodeExplicitAlpha(std::span<const uint8_t> block, uint8_t* out) {
   for (uint32_t i = 0; i < 16; ++i) out[4 * i + 3] = static_cast<uint8_t>(((values >> (4 * i)) & 0xF) * 17);
 }
 
-void DecodeInterpolatedAlpha(std::span<const uint8_t> block, uint8_t* out) {
-  const uint32_t a0 = LoadU8(block, 0);
-  const uint32_t a1 = LoadU8(block, 1);
-  uint32_t table[8] = {a0, a1, 0, 0, 0, 0, 0, 255};
+// The eight values of an interpolated channel part from its endpoints:
+// with a0 > a1 six steps between them, otherwise four steps, then `low`
+// and `high`. Rounded to nearest.
+void ChannelTable(uint32_t a0, uint32_t a1, uint32_t low, uint32_t high, uint32_t table[8]) {
+  table[0] = a0;
+  table[1] = a1;
   if (a0 > a1) {
     for (uint32_t i = 2; i < 8; ++i) table[i] = Mix(a0, 8 - i, a1, i - 1);
   } else {
     for (uint32_t i = 2; i < 6; ++i) table[i] = Mix(a0, 6 - i, a1, i - 1);
-    table[6] = 0;
-    table[7] = 255;
+    table[6] = low;
+    table[7] = high;
   }
-  const uint64_t indices = uint64_t{LoadU16le(block, 2)} | uint64_t{LoadU32le(block, 4)} << 16;
-  for (uint32_t i = 0; i < 16; ++i) out[4 * i + 3] = static_cast<uint8_t>(table[(indices >> (3 * i)) & 7]);
+}
+
+// A channel part (8 bytes at `at` of the block): its value for each of
+// the 16 pixels goes to out[pixelBytes x i]. Signed endpoints are moved
+// into 0..254 (-127..127) to interpolate, and the result up by one.
+void DecodeChannel(std::span<const uint8_t> block, size_t at, bool isSigned, uint8_t* out, size_t pixelBytes) {
+  uint32_t a0 = LoadU8(block, at);
+  uint32_t a1 = LoadU8(block, at + 1);
+  uint32_t table[8];
+  if (isSigned) {
+    auto offset = [](uint32_t raw) {
+      return static_cast<uint32_t>(std::max(static_cast<int8_t>(raw), int8_t{-127}) + 127);
+    };
+    a0 = offset(a0);
+    a1 = offset(a1);
+    ChannelTable(a0, a1, 0, 254, table);
+    for (uint32_t& value : table) ++value;
+  } else {
+    ChannelTable(a0, a1, 0, 255, table);
+  }
+  const uint64_t indices = uint64_t{LoadU16le(block, at + 2)} | uint64_t{LoadU32le(block, at + 4)} << 16;
+  for (uint32_t i = 0; i < 16; ++i) out[pixelBytes * i] = static_cast<uint8_t>(table[(indices >> (3 * i)) & 7]);
+}
+
+void DecodeInterpolatedAlpha(std::span<const uint8_t> block, uint8_t* out) {
+  DecodeChannel(block, 0, false, out + 3, 4);
 }
 
 }  // namespace
@@ -99,18 +125,61 @@ void DecodeBlock(BlockFormat format, std::span<const uint8_t> block, uint8_t* ou
 
 void DecodeSurface(BlockFormat format, std::span<const uint8_t> data, uint32_t width, uint32_t height, uint8_t* out,
                    size_t stride) {
-  const uint32_t blockBytes = BlockBytes(format);
-  uint8_t pixels[64];
+  BlockDecoder decode = nullptr;
+  switch (format) {
+    case BlockFormat::Dxt1:
+      decode = [](std::span<const uint8_t> block, uint8_t* pixels) { DecodeBlock(BlockFormat::Dxt1, block, pixels); };
+      break;
+    case BlockFormat::Dxt3:
+      decode = [](std::span<const uint8_t> block, uint8_t* pixels) { DecodeBlock(BlockFormat::Dxt3, block, pixels); };
+      break;
+    case BlockFormat::Dxt5:
+      decode = [](std::span<const uint8_t> block, uint8_t* pixels) { DecodeBlock(BlockFormat::Dxt5, block, pixels); };
+      break;
+  }
+  DecodeBlockSurface(decode, BlockBytes(format), 4, data, width, height, out, stride);
+}
+
+uint32_t BlockBytes(ChannelFormat format) {
+  return format == ChannelFormat::Bc4 || format == ChannelFormat::Bc4Signed ? 8 : 16;
+}
+
+uint32_t PixelBytes(ChannelFormat format) {
+  return format == ChannelFormat::Bc4 || format == ChannelFormat::Bc4Signed ? 1 : 3;
+}
+
+void DecodeBlock(ChannelFormat format, std::span<const uint8_t> block, uint8_t* out) {
+  switch (format) {
+    case ChannelFormat::Bc4:
+    case ChannelFormat::Bc4Signed:
+      DecodeChannel(block, 0, format == ChannelFormat::Bc4Signed, out, 1);
+      break;
+    case ChannelFormat::Bc5:
+    case ChannelFormat::Bc5Signed: {
+      const bool isSigned = format == ChannelFormat::Bc5Signed;
+      DecodeChannel(block, 0, isSigned, out + 2, 3);  // red
+      DecodeChannel(block, 8, isSigned, out + 1, 3);  // green
+      for (size_t i = 0; i < 16; ++i) out[3 * i] = 0;
+      break;
+    }
+  }
+}
+
+void DecodeBlockSurface(BlockDecoder decode, uint32_t blockBytes, uint32_t pixelBytes, std::span<const uint8_t> data,
+                        uint32_t width, uint32_t height, uint8_t* out, size_t stride) {
+  uint8_t pixels[16 * 4];
+  const size_t rowBytes = size_t{4} * pixelBytes;
   size_t at = 0;
   for (uint32_t by = 0; by < height / 4; ++by) {
     for (uint32_t bx = 0; bx < width / 4; ++bx) {
       // Every field of the block is a checked load: a short surface stops
       // with the offset of its first missing block.
-      if (data.size() - std::min(at, data.size()) < blockBytes) throw DataError(at, "S3TC block beyond end of data");
-      DecodeBlock(format, data.subspan(at, blockBytes), pixels);
+      if (data.size() - std::min(at, data.size()) < blockBytes) throw DataError(at, "block beyond end of data");
+      decode(data.subspan(at, blockBytes), pixels);
       at += blockBytes;
       for (uint32_t row = 0; row < 4; ++row) {
-        std::memcpy(out + (size_t{by} * 4 + row) * stride + size_t{bx} * 16, pixels + size_t{row} * 16, 16);
+        std::memcpy(out + (size_t{by} * 4 + row) * stride + size_t{bx} * rowBytes, pixels + size_t{row} * rowBytes,
+                    rowBytes);
       }
     }
   }

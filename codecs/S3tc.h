@@ -1,4 +1,6 @@
-// S3TC block decoding (DXT1, DXT3, DXT5).
+// S3TC block decoding (DXT1, DXT3, DXT5), the one- and two-channel
+// formats built on the same parts (BC4 and BC5, also named ATI1 and ATI2),
+// and a surface walker for any format of 4x4 blocks.
 //
 // A surface is a grid of 4x4 pixel blocks, left to right, top to bottom.
 // Every block carries a colour part of 8 bytes:
@@ -22,6 +24,15 @@
 //     six steps between them ((8 - i) x a0 + (i - 1) x a1) / 7; otherwise
 //     2 to 5 interpolate four steps ((6 - i) x a0 + (i - 1) x a1) / 5,
 //     6 is 0 and 7 is 255.
+//
+// BC4 blocks are one 8-byte channel part laid out like the DXT5 alpha part
+// (two endpoints, 3-bit indices, the same six- or four-step rules, rounded
+// to nearest); BC5 blocks are two of them, red then green. The signed forms
+// (BC4S, BC5S) hold the endpoints as signed bytes, -128 counting as -127;
+// in four-step mode index 6 is -127 and 7 is 127. A signed value v is
+// shown as v + 128 (1 to 255: 0 is mid grey), the way common viewers show
+// signed normal maps. BC4 gives one grey byte a pixel; BC5 gives B,G,R with
+// red and green from the two channels and blue 0.
 #pragma once
 
 #include <cstddef>
@@ -46,5 +57,26 @@ void DecodeBlock(BlockFormat format, std::span<const uint8_t> block, uint8_t* ou
 // the first missing block.
 void DecodeSurface(BlockFormat format, std::span<const uint8_t> data, uint32_t width, uint32_t height, uint8_t* out,
                    size_t stride);
+
+enum class ChannelFormat { Bc4, Bc4Signed, Bc5, Bc5Signed };
+
+// 8 for BC4, 16 for BC5.
+uint32_t BlockBytes(ChannelFormat format);
+// Bytes of one decoded pixel: 1 (grey) for BC4, 3 (B,G,R) for BC5.
+uint32_t PixelBytes(ChannelFormat format);
+
+// Decodes one block into 16 pixels of PixelBytes(format) bytes, row by
+// row. A block shorter than BlockBytes(format) throws DataError.
+void DecodeBlock(ChannelFormat format, std::span<const uint8_t> block, uint8_t* out);
+
+// A decoder of one block of some format: 16 pixels, row by row.
+using BlockDecoder = void (*)(std::span<const uint8_t> block, uint8_t* out);
+
+// Decodes a surface of blocks of `blockBytes` bytes, each into 16 pixels of
+// `pixelBytes` (1 to 4) bytes, like DecodeSurface: width and height multiples of 4,
+// rows `stride` bytes apart, DataError at the offset of the first missing
+// block.
+void DecodeBlockSurface(BlockDecoder decode, uint32_t blockBytes, uint32_t pixelBytes, std::span<const uint8_t> data,
+                        uint32_t width, uint32_t height, uint8_t* out, size_t stride);
 
 }  // namespace zentrova::s3tc

@@ -87,6 +87,29 @@ void MakeOpaqueWhenAlphaUnused(uint8_t* pixels, uint64_t bytes) {
   for (uint64_t i = 3; i < bytes; i += 4) pixels[i] = 0xFF;
 }
 
+// Grey-and-alpha pixel pairs (rows `fromStride` apart) become B,G,R,A
+// pixels of a frame whose rows are width x 4 bytes.
+void ExpandGreyAlpha(const uint8_t* from, uint32_t fromStride, uint8_t* to, uint32_t width, uint32_t rows) {
+  for (uint32_t y = 0; y < rows; ++y) {
+    const uint8_t* in = from + uint64_t{y} * fromStride;
+    uint8_t* out = to + uint64_t{y} * width * 4;
+    for (uint32_t x = 0; x < width; ++x, in += 2, out += 4) {
+      out[0] = out[1] = out[2] = in[0];
+      out[3] = in[1];
+    }
+  }
+}
+
+// Reverses the pixel order of every row (`bpp` bytes a pixel).
+void MirrorRows(uint8_t* pixels, uint32_t stride, uint32_t width, uint32_t rows, uint32_t bpp) {
+  for (uint32_t y = 0; y < rows; ++y) {
+    uint8_t* row = pixels + uint64_t{y} * stride;
+    for (uint32_t left = 0, right = width - 1; left < right; ++left, --right) {
+      std::swap_ranges(row + uint64_t{left} * bpp, row + uint64_t{left + 1} * bpp, row + uint64_t{right} * bpp);
+    }
+  }
+}
+
 }  // namespace
 
 int DecodeTga(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixels& pixels, FrameHeader& header,
@@ -122,15 +145,17 @@ int DecodeTga(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixel
   TraceField(kName, 16, "pixel depth", depth);
   TraceField(kName, 17, "descriptor", descriptor);
 
-  if (descriptor & kRightToLeft) return Fail(17, "right-to-left pictures are not decoded");
   if (!IsColourMapped(imageType) && !IsGrey(imageType) && imageType != 2 && imageType != 10) {
     return Fail(2, "unsupported image type " + std::to_string(imageType));
   }
-  if (depth == 15) depth = 16;
-  if (IsColourMapped(imageType) || IsGrey(imageType)) {
-    if (depth != 8) return Fail(16, "colour-mapped and grey pictures need 8 bits per pixel");
-  } else if (depth != 16 && depth != 24 && depth != 32) {
+  if (IsColourMapped(imageType)) {
+    if (depth != 8) return Fail(16, "colour-mapped pictures need 8 bits per pixel");
+  } else if (IsGrey(imageType)) {
+    if (depth != 8 && depth != 16) return Fail(16, "grey pictures need 8 bits per pixel, or 16 with alpha");
+  } else if (depth != 15 && depth != 16 && depth != 24 && depth != 32) {
     return Fail(16, "true-colour pictures need 15, 16, 24 or 32 bits per pixel");
+  } else if (depth == 15) {
+    depth = 16;  // the same 5-5-5 pixels
   }
   if (width == 0 || height == 0) return Fail(12, "zero width or height");
 
@@ -146,12 +171,15 @@ int DecodeTga(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixel
   const uint64_t pixelStart = mapStart + mapBytes;
   if (pixelStart > size) return Fail(mapStart, "colour map beyond the end of the data");
 
+  // Grey and alpha (16 bits in the file) becomes a 32-bit frame; every
+  // other depth is the frame's.
+  const bool greyAlpha = IsGrey(imageType) && depth == 16;
   ResetHeader(header);
   BITMAPINFOHEADER& h = header.bmiHeader;
   h.biWidth = width;
   h.biHeight = (descriptor & kTopLeft) ? -int32_t{height} : int32_t{height};
-  h.biBitCount = depth;
-  if (IsGrey(imageType)) {
+  h.biBitCount = greyAlpha ? 32 : depth;
+  if (IsGrey(imageType) && !greyAlpha) {
     for (uint32_t i = 0; i < 256; ++i) {
       const auto v = static_cast<uint8_t>(i);
       header.bmiColors[i] = RGBQUAD{v, v, v, 0};
@@ -172,30 +200,40 @@ int DecodeTga(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixel
 
   PixelBuffer out = AllocatePixels(imageSize);
   if (!out) return Fail(0, "cannot allocate the pixel buffer");
+  // The pixels as the file stores them go into the frame's buffer, or for
+  // grey and alpha into a buffer of 16-bit rows, expanded afterwards.
   const uint32_t bpp = depth / 8u;
   const uint32_t stride = RowStride(width, depth);
+  PixelBuffer stored;
+  if (greyAlpha) {
+    stored = AllocatePixels(uint64_t{stride} * height);
+    if (!stored) return Fail(0, "cannot allocate the pixel buffer");
+  }
+  uint8_t* target = greyAlpha ? stored.get() : out.get();
   const uint64_t rowBytes = uint64_t{width} * bpp;
   const uint64_t available = size - pixelStart;
   if (IsRunLength(imageType)) {
     // The worst encoding spends a packet byte on every pixel; more is never read.
     const uint64_t useful = uint64_t{width} * height * (bpp + 1) + 16;
     const std::vector<uint8_t> stream = ReadBytesAt(data, pixelStart, std::min(available, useful));
-    DecodeRunLength(stream, bpp, out.get(), stride, width, height);
+    DecodeRunLength(stream, bpp, target, stride, width, height);
   } else {
     const uint64_t packed = rowBytes * height;
     if (packed > available) return Fail(pixelStart, "pixel data shorter than the image");
     // One read of the packed rows into the buffer; rows that need padding
     // are then spread out from the last one back, so no row is overwritten
     // before it has moved.
-    ReadExactAt(data, pixelStart, out.get(), packed);
+    ReadExactAt(data, pixelStart, target, packed);
     if (stride != rowBytes) {
-      for (uint32_t y = height; y-- > 1;)
-        std::memmove(out.get() + uint64_t{y} * stride, out.get() + y * rowBytes, rowBytes);
-      for (uint32_t y = 0; y < height; ++y)
-        std::memset(out.get() + uint64_t{y} * stride + rowBytes, 0, stride - rowBytes);
+      for (uint32_t y = height; y-- > 1;) std::memmove(target + uint64_t{y} * stride, target + y * rowBytes, rowBytes);
+      for (uint32_t y = 0; y < height; ++y) std::memset(target + uint64_t{y} * stride + rowBytes, 0, stride - rowBytes);
     }
   }
-  if (depth == 32) MakeOpaqueWhenAlphaUnused(out.get(), imageSize);
+  if (greyAlpha) ExpandGreyAlpha(stored.get(), stride, out.get(), width, height);
+  if (descriptor & kRightToLeft) {
+    MirrorRows(out.get(), RowStride(width, h.biBitCount), width, height, h.biBitCount / 8u);
+  }
+  if (h.biBitCount == 32) MakeOpaqueWhenAlphaUnused(out.get(), imageSize);
   pixels.buffer = std::move(out);
   return 1;
 }

@@ -1,18 +1,22 @@
-// DDS decoder tests: the S3TC block rules on hand-made blocks (mode
-// choice, rounding, transparency), whole DXT1/DXT3/DXT5 surfaces of random
-// blocks compared with Pillow's decoding (within 1: Pillow truncates the
-// interpolations, the decoder rounds them), files written by Pillow and by
-// ImageMagick, the uncompressed layouts with unpadded and padded rows, and
-// malformed or truncated files.
+// DDS decoder tests: the S3TC, BC4/BC5 and BC6H/BC7 block rules on
+// hand-made blocks (mode choice, rounding, transparency, signed values,
+// reserved modes), whole surfaces of random blocks of every format and mode
+// compared with Pillow's decoding (DXT1 to DXT5, BC4, BC5 and BC6H within
+// 1: Pillow truncates the interpolations and BC6H's 8-bit form, the
+// decoder rounds them; BC7 exactly), the extended DX10 header, files written by Pillow and by
+// ImageMagick, the uncompressed RGB, luminance and alpha layouts with
+// unpadded and padded rows, and malformed or truncated files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <random>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "codecs/Bptc.h"
 #include "codecs/DdsDecoder.h"
 #include "codecs/S3tc.h"
 #include "core/ByteReader.h"
@@ -40,6 +44,7 @@ struct DdsLayout {
   std::string fourCc = "DXT1";
   uint32_t bitCount = 0, red = 0, green = 0, blue = 0, alpha = 0;
   uint32_t headerSize = 124, formatSize = 32;
+  uint32_t dxgiFormat = 0;  // with the code "DX10": the extended header's format
 };
 
 DdsLayout Compressed(const char* fourCc, uint32_t width, uint32_t height) {
@@ -49,6 +54,22 @@ DdsLayout Compressed(const char* fourCc, uint32_t width, uint32_t height) {
   layout.height = height;
   layout.flags |= 0x80000;
   layout.pitchOrLinearSize = width * height / (layout.fourCc == "DXT1" ? 2 : 1);
+  return layout;
+}
+
+// A compressed surface named by the DX10 header's DXGI format, with blocks
+// of `blockBytes`.
+DdsLayout Dx10(uint32_t dxgiFormat, uint32_t blockBytes, uint32_t width, uint32_t height) {
+  DdsLayout layout = Compressed("DX10", width, height);
+  layout.dxgiFormat = dxgiFormat;
+  layout.pitchOrLinearSize = width / 4 * (height / 4) * blockBytes;
+  return layout;
+}
+
+// A BC4 or BC5 surface named by its four-character code.
+DdsLayout ChannelBlocks(const char* fourCc, uint32_t blockBytes, uint32_t width, uint32_t height) {
+  DdsLayout layout = Compressed(fourCc, width, height);
+  layout.pitchOrLinearSize = width / 4 * (height / 4) * blockBytes;
   return layout;
 }
 
@@ -68,7 +89,8 @@ DdsLayout Uncompressed(uint32_t bitCount, uint32_t red, uint32_t green, uint32_t
 }
 
 std::vector<uint8_t> DdsFile(const DdsLayout& layout, const std::vector<uint8_t>& data) {
-  std::vector<uint8_t> out(128 + data.size(), 0);
+  const size_t dataStart = layout.fourCc == "DX10" ? 148 : 128;
+  std::vector<uint8_t> out(dataStart + data.size(), 0);
   std::copy_n("DDS ", 4, out.begin());
   StoreU32le(&out[4], layout.headerSize);
   StoreU32le(&out[8], layout.flags);
@@ -84,7 +106,12 @@ std::vector<uint8_t> DdsFile(const DdsLayout& layout, const std::vector<uint8_t>
   StoreU32le(&out[100], layout.blue);
   StoreU32le(&out[104], layout.alpha);
   StoreU32le(&out[108], 0x1000);  // texture
-  std::copy(data.begin(), data.end(), out.begin() + 128);
+  if (dataStart == 148) {
+    StoreU32le(&out[128], layout.dxgiFormat);
+    StoreU32le(&out[132], 3);  // two-dimensional texture
+    StoreU32le(&out[140], 1);  // array size
+  }
+  std::copy(data.begin(), data.end(), out.begin() + static_cast<ptrdiff_t>(dataStart));
   return out;
 }
 
@@ -126,18 +153,6 @@ void ExpectFails(const Decoded& d, const std::string& why) {
   EXPECT_EQ(d.result, 0) << why;
   EXPECT_EQ(d.pixels, nullptr) << why;
   EXPECT_FALSE(d.failure.empty()) << why;
-}
-
-// R,G,B,A bytes of a decoded 32-bit frame, top row first.
-std::vector<uint8_t> FrameRgba(const Decoded& d) {
-  std::vector<uint8_t> out;
-  const BITMAPINFOHEADER& h = d.header.bmiHeader;
-  const size_t pixels = static_cast<size_t>(h.biWidth) * static_cast<size_t>(AbsHeight(h.biHeight));
-  for (size_t i = 0; i < pixels; ++i) {
-    const uint8_t* p = d.pixels.get() + 4 * i;
-    out.insert(out.end(), {p[2], p[1], p[0], p[3]});
-  }
-  return out;
 }
 
 int MaxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
@@ -188,21 +203,25 @@ class CodecDds : public ::testing::Test {
     for (const std::string& path : paths) out.push_back(ReadBytes(path + ".rgba"));
     return out;
   }
-  // Decodes each file and compares it with Pillow's reading.
-  void ExpectSameAsPillow(const std::vector<std::string>& paths, int tolerance) {
+  // Decodes each file and compares it with Pillow's reading: colour and,
+  // for 32-bit frames, alpha.
+  void ExpectSameAsPillow(const std::vector<std::string>& paths, int tolerance, uint16_t bits = 32) {
     const auto pillow = PillowRead(paths);
     for (size_t i = 0; i < paths.size(); ++i) {
       SCOPED_TRACE(paths[i]);
       const Decoded d = Decode(ReadBytes(paths[i]));
       ASSERT_EQ(d.result, 1) << d.failure.ToString();
-      ASSERT_EQ(d.header.bmiHeader.biBitCount, 32);
+      ASSERT_EQ(d.header.bmiHeader.biBitCount, bits);
       ASSERT_GE(pillow[i].size(), 8u);
       ByteReader r(pillow[i].data(), 8);
       EXPECT_EQ(d.header.bmiHeader.biWidth, r.i32le());
       EXPECT_EQ(d.header.bmiHeader.biHeight, -r.i32le());
-      const std::vector<uint8_t> expected(pillow[i].begin() + 8, pillow[i].end());
-      const auto rgba = FrameRgba(d);
+      std::vector<uint8_t> expected(pillow[i].begin() + 8, pillow[i].end());
+      std::vector<uint8_t> rgba = test::FrameToRgba(d.header, d.pixels.get()).rgba;
       ASSERT_EQ(rgba.size(), expected.size());
+      if (bits != 32) {
+        for (size_t k = 3; k < rgba.size(); k += 4) rgba[k] = expected[k] = 0;
+      }
       EXPECT_LE(MaxDifference(rgba, expected), tolerance);
     }
   }
@@ -274,6 +293,150 @@ TEST(CodecDdsBlocks, Dxt5InterpolatesAlphaInSixOrFourSteps) {
   for (int i = 0; i < 16; ++i) EXPECT_EQ(out[4 * i + 3], four[i % 8]) << i;
 }
 
+// Pixel i of a decoded surface of `pixelBytes` bytes a pixel.
+std::vector<int> Values(const uint8_t* out, int i, int pixelBytes) {
+  std::vector<int> v;
+  for (int k = 0; k < pixelBytes; ++k) v.push_back(out[pixelBytes * i + k]);
+  return v;
+}
+
+TEST(CodecDdsBlocks, Bc4AndBc5UseTheDxt5AlphaRules) {
+  // Pixel i uses index i % 8.
+  uint64_t bits = 0;
+  for (int i = 0; i < 16; ++i) bits |= uint64_t(i % 8) << (3 * i);
+  uint8_t block[16] = {200, 100};
+  for (int i = 0; i < 6; ++i) block[2 + i] = static_cast<uint8_t>(bits >> (8 * i));
+  block[8] = 10;  // green part: four steps from 10 to 20, then 0 and 255
+  block[9] = 20;
+  for (int i = 0; i < 6; ++i) block[10 + i] = static_cast<uint8_t>(bits >> (8 * i));
+  uint8_t out[48];
+  s3tc::DecodeBlock(s3tc::ChannelFormat::Bc4, block, out);
+  const int six[8] = {200, 100, 186, 171, 157, 143, 129, 114};
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(out[i], six[i % 8]) << i;
+  s3tc::DecodeBlock(s3tc::ChannelFormat::Bc5, block, out);
+  const int four[8] = {10, 20, 12, 14, 16, 18, 0, 255};
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(Values(out, i, 3), (std::vector<int>{0, four[i % 8], six[i % 8]})) << i;
+  EXPECT_EQ(s3tc::BlockBytes(s3tc::ChannelFormat::Bc4), 8u);
+  EXPECT_EQ(s3tc::BlockBytes(s3tc::ChannelFormat::Bc5Signed), 16u);
+  EXPECT_EQ(s3tc::PixelBytes(s3tc::ChannelFormat::Bc4Signed), 1u);
+  EXPECT_EQ(s3tc::PixelBytes(s3tc::ChannelFormat::Bc5), 3u);
+}
+
+TEST(CodecDdsBlocks, SignedChannelsAreShownAroundMidGrey) {
+  // Endpoints 127 and -127 (six steps), then -128 (read as -127) and 0
+  // (four steps, then -127 and 127); values v show as v + 128.
+  uint64_t bits = 0;
+  for (int i = 0; i < 16; ++i) bits |= uint64_t(i % 8) << (3 * i);
+  uint8_t block[16] = {127, 0x81};
+  for (int i = 0; i < 6; ++i) block[2 + i] = static_cast<uint8_t>(bits >> (8 * i));
+  block[8] = 0x80;
+  block[9] = 0;
+  for (int i = 0; i < 6; ++i) block[10 + i] = static_cast<uint8_t>(bits >> (8 * i));
+  uint8_t out[48];
+  s3tc::DecodeBlock(s3tc::ChannelFormat::Bc4Signed, block, out);
+  // 127 - k x 254 / 7, rounded, plus 128.
+  const int six[8] = {255, 1, 219, 182, 146, 110, 74, 37};
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(out[i], six[i % 8]) << i;
+  s3tc::DecodeBlock(s3tc::ChannelFormat::Bc5Signed, block, out);
+  const int four[8] = {1, 128, 26, 52, 77, 103, 1, 255};
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(Values(out, i, 3), (std::vector<int>{0, four[i % 8], six[i % 8]})) << i;
+}
+
+// A BC7 block of mode 6 (one subset, 7-bit colour and alpha, per-endpoint
+// p-bits, 4-bit indices) built field by field.
+TEST(CodecDdsBlocks, Bc7ModeSixBlockBuiltByHand) {
+  struct Writer {
+    uint8_t bytes[16] = {};
+    uint32_t at = 0;
+    void Put(uint32_t value, uint32_t n) {
+      for (uint32_t i = 0; i < n; ++i, ++at) bytes[at / 8] |= static_cast<uint8_t>(((value >> i) & 1) << (at % 8));
+    }
+  } w;
+  w.Put(1u << 6, 7);  // mode 6
+  // Endpoints: red 10 / 100, green 20 / 110, blue 30 / 120, alpha 127 / 64.
+  for (const auto& [e0, e1] : {std::pair{10u, 100u}, {20u, 110u}, {30u, 120u}, {127u, 64u}}) {
+    w.Put(e0, 7);
+    w.Put(e1, 7);
+  }
+  w.Put(1, 1);  // p-bit of endpoint 0
+  w.Put(0, 1);  // p-bit of endpoint 1
+  w.Put(0, 3);  // pixel 0: index 0 (anchor, 3 bits)
+  for (uint32_t i = 1; i < 16; ++i) w.Put(i, 4);
+  ASSERT_EQ(w.at, 128u);
+  uint8_t out[64];
+  bptc::DecodeBc7Block(w.bytes, out);
+  // Endpoint 0: (21, 41, 61, 255); endpoint 1: (200, 220, 240, 128).
+  auto interpolate = [](int a, int b, int weight) { return (a * (64 - weight) + b * weight + 32) >> 6; };
+  const int weights[16] = {0, 4, 9, 13, 17, 21, 26, 30, 34, 38, 43, 47, 51, 55, 60, 64};
+  for (int i = 0; i < 16; ++i) {
+    const int wt = weights[i];
+    EXPECT_EQ(Values(out, i, 4), (std::vector<int>{interpolate(61, 240, wt), interpolate(41, 220, wt),
+                                                   interpolate(21, 200, wt), interpolate(255, 128, wt)}))
+        << i;
+  }
+  // The reserved mode: transparent black.
+  const uint8_t reserved[16] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  bptc::DecodeBc7Block(reserved, out);
+  EXPECT_TRUE(std::all_of(out, out + 64, [](uint8_t b) { return b == 0; }));
+}
+
+// A BC6H block of mode 3 (one region, 10-bit endpoints stored whole, 4-bit
+// indices): endpoint values unquantize to 0, (v << 16 + 0x8000) >> 10 and
+// 0xFFFF, then scale by 31/64 into half floats.
+TEST(CodecDdsBlocks, Bc6hModeThreeBlockBuiltByHand) {
+  struct Writer {
+    uint8_t bytes[16] = {};
+    uint32_t at = 0;
+    void Put(uint32_t value, uint32_t n) {
+      for (uint32_t i = 0; i < n; ++i, ++at) bytes[at / 8] |= static_cast<uint8_t>(((value >> i) & 1) << (at % 8));
+    }
+  } w;
+  w.Put(3, 5);                                          // mode 3
+  for (uint32_t v : {0u, 512u, 1023u}) w.Put(v, 10);    // endpoint 0: red, green, blue
+  for (uint32_t v : {1023u, 512u, 100u}) w.Put(v, 10);  // endpoint 1
+  w.Put(0, 3);                                          // pixel 0: index 0
+  for (uint32_t i = 1; i < 16; ++i) w.Put(15, 4);       // the rest: endpoint 1
+  ASSERT_EQ(w.at, 128u);
+  uint16_t halves[48];
+  bptc::DecodeBc6hHalves(w.bytes, false, halves);
+  const auto unq = [](uint32_t v) { return v == 0 ? 0u : v == 1023 ? 0xFFFFu : ((v << 16) + 0x8000) >> 10; };
+  EXPECT_EQ(halves[0], 0);
+  EXPECT_EQ(halves[1], (unq(512) * 31) >> 6);
+  EXPECT_EQ(halves[2], (0xFFFFu * 31) >> 6);  // 0x7BFF, the largest half
+  EXPECT_EQ(halves[3], 0x7BFF);
+  EXPECT_EQ(halves[5], (unq(100) * 31) >> 6);
+  uint8_t out[48];
+  bptc::DecodeBc6hBlock(w.bytes, false, out);
+  EXPECT_EQ(Values(out, 0, 3), (std::vector<int>{255, bptc::HalfToByte(halves[1]), 0}));  // B, G, R
+  // A reserved mode (19): black.
+  uint8_t reserved[16];
+  std::fill_n(reserved, 16, uint8_t{0xFF});
+  reserved[0] = 19;
+  bptc::DecodeBc6hBlock(reserved, true, out);
+  EXPECT_TRUE(std::all_of(out, out + 48, [](uint8_t b) { return b == 0; }));
+}
+
+TEST(CodecDdsBlocks, HalfFloatsClampToZeroAndOneAndRound) {
+  EXPECT_EQ(bptc::HalfToByte(0x0000), 0);
+  EXPECT_EQ(bptc::HalfToByte(0x8000), 0);    // -0
+  EXPECT_EQ(bptc::HalfToByte(0xBC00), 0);    // -1
+  EXPECT_EQ(bptc::HalfToByte(0x3C00), 255);  // 1
+  EXPECT_EQ(bptc::HalfToByte(0x7BFF), 255);  // 65504
+  EXPECT_EQ(bptc::HalfToByte(0x3800), 128);  // 0.5 -> 127.5, up
+  EXPECT_EQ(bptc::HalfToByte(0x3BFF), 255);  // 0.99951 -> 254.875
+  EXPECT_EQ(bptc::HalfToByte(0x2C00), 16);   // 0.0625 -> 15.94
+  EXPECT_EQ(bptc::HalfToByte(0x1C00), 1);    // 2^-8 -> 0.996
+  EXPECT_EQ(bptc::HalfToByte(0x0001), 0);    // the smallest subnormal
+  // Every positive half below 1 against the value computed in doubles.
+  for (uint32_t h = 0; h < 0x3C00; ++h) {
+    const uint32_t exponent = h >> 10, mantissa = h & 0x3FF;
+    const double value =
+        exponent == 0 ? std::ldexp(double(mantissa), -24) : std::ldexp(double(1024 + mantissa), int(exponent) - 25);
+    ASSERT_EQ(bptc::HalfToByte(static_cast<uint16_t>(h)), static_cast<int>(std::floor(value * 255 + 0.5))) << h;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Whole files.
 
@@ -289,6 +452,235 @@ TEST_F(CodecDds, RandomBlocksDecodeAsPillowDoes) {
     }
   }
   ExpectSameAsPillow(paths, 1);
+}
+
+// Random 16-byte blocks whose first byte picks BC7 mode i % 8 (never the
+// reserved first byte 0).
+std::vector<uint8_t> Bc7Blocks(size_t blocks, uint32_t seed) {
+  auto bytes = RandomBytes(16 * blocks, seed);
+  for (size_t i = 0; i < blocks; ++i) {
+    const uint32_t mode = i % 8;
+    uint8_t& first = bytes[16 * i];
+    first = static_cast<uint8_t>((first & ~((2u << mode) - 1)) | (1u << mode));
+  }
+  return bytes;
+}
+
+// Random 16-byte blocks of the given BC6H mode codes, in turn.
+std::vector<uint8_t> Bc6hBlocks(size_t blocks, uint32_t seed, const std::vector<uint8_t>& codes) {
+  auto bytes = RandomBytes(16 * blocks, seed);
+  for (size_t i = 0; i < blocks; ++i) {
+    const uint8_t code = codes[i % codes.size()];
+    uint8_t& first = bytes[16 * i];
+    first = static_cast<uint8_t>(code < 2 ? (first & ~3u) | code : (first & ~31u) | code);
+  }
+  return bytes;
+}
+
+TEST_F(CodecDds, RandomBc4AndBc5BlocksDecodeAsPillowDoes) {
+  if (PillowPython().empty()) GTEST_SKIP() << "Python with Pillow is not installed";
+  struct Case {
+    std::string name;
+    DdsLayout layout;
+    uint16_t bits;
+  };
+  // The signed forms are left out: the Pillow of Debian 12 shows a signed
+  // value v as (v + 255) / 2, half the contrast of the v + 128 of later
+  // Pillow versions and of this decoder (their rule is checked on
+  // hand-made blocks above).
+  const std::vector<Case> cases = {
+      {"ati1", ChannelBlocks("ATI1", 8, 12, 8), 8},
+      {"ati2", ChannelBlocks("ATI2", 16, 12, 8), 24},
+      {"dx10-bc5-typeless", Dx10(82, 16, 16, 4), 24},
+      {"dx10-bc5-unorm", Dx10(83, 16, 4, 16), 24},
+  };
+  uint32_t seed = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = Write(c.name + ".dds", DdsFile(c.layout, RandomBytes(c.layout.pitchOrLinearSize, seed++)));
+    ExpectSameAsPillow({path}, 1, c.bits);
+  }
+}
+
+TEST_F(CodecDds, RandomBc7BlocksOfEveryModeDecodeExactlyAsPillowDoes) {
+  if (PillowPython().empty()) GTEST_SKIP() << "Python with Pillow is not installed";
+  std::vector<std::string> paths;
+  uint32_t seed = 40;
+  for (const uint32_t format : {97u, 98u, 99u}) {
+    for (const auto& [w, h] : {std::pair<uint32_t, uint32_t>{4, 4}, {32, 16}, {64, 64}}) {
+      const DdsLayout layout = Dx10(format, 16, w, h);
+      paths.push_back(Write("bc7-" + std::to_string(format) + "-" + std::to_string(w) + ".dds",
+                            DdsFile(layout, Bc7Blocks(layout.pitchOrLinearSize / 16, seed++))));
+    }
+  }
+  ExpectSameAsPillow(paths, 0, 32);
+}
+
+// BC6H: every mode in unsigned files; in signed files the modes without
+// deltas (Pillow does not sign-extend the sum of a delta and its base).
+// Pillow truncates where the decoder rounds (the interpolation, the 8-bit
+// form), which leaves up to 1 step between them.
+TEST_F(CodecDds, RandomBc6hBlocksDecodeAsPillowDoes) {
+  if (PillowPython().empty()) GTEST_SKIP() << "Python with Pillow is not installed";
+  const std::vector<uint8_t> allModes = {0, 1, 2, 6, 10, 14, 18, 22, 26, 30, 3, 7, 11, 15};
+  std::vector<std::string> paths;
+  uint32_t seed = 60;
+  for (const uint32_t format : {95u, 96u}) {  // Pillow does not take the typeless 94
+    const std::vector<uint8_t> codes = format == 96 ? std::vector<uint8_t>{3, 30} : allModes;
+    const DdsLayout layout = Dx10(format, 16, 56, 40);
+    const auto blocks = Bc6hBlocks(layout.pitchOrLinearSize / 16, seed++, codes);
+    paths.push_back(Write("bc6h-" + std::to_string(format) + ".dds", DdsFile(layout, blocks)));
+  }
+  ExpectSameAsPillow(paths, 1, 24);
+}
+
+// The DX10 header names the older formats too: the same pixels as the
+// four-character code or the bit masks give.
+TEST_F(CodecDds, Dx10NamesOfTheOlderFormatsDecodeTheSame) {
+  struct Case {
+    uint32_t dxgiFormat;
+    DdsLayout legacy;
+    size_t dataBytes;
+  };
+  DdsLayout dxt1 = Compressed("DXT1", 8, 8), dxt3 = Compressed("DXT3", 8, 8), dxt5 = Compressed("DXT5", 8, 8);
+  DdsLayout bc4 = ChannelBlocks("ATI1", 8, 8, 8), bc5 = ChannelBlocks("ATI2", 16, 8, 8);
+  DdsLayout bc4s = ChannelBlocks("BC4S", 8, 8, 8), bc5s = ChannelBlocks("BC5S", 16, 8, 8);
+  const DdsLayout argb = Uncompressed(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, 5, 3);
+  const DdsLayout rgb565 = Uncompressed(16, 0xF800, 0x7E0, 0x1F, 0, 5, 3);
+  const DdsLayout argb1555 = Uncompressed(16, 0x7C00, 0x3E0, 0x1F, 0x8000, 5, 3);
+  DdsLayout alpha8 = Uncompressed(8, 0, 0, 0, 0xFF, 5, 3);
+  alpha8.pixelFlags = 0x2;
+  const Case cases[] = {
+      {65, alpha8, 15},
+      {94, Dx10(95, 16, 8, 8), 64},
+      {97, Dx10(98, 16, 8, 8), 64},
+      {99, Dx10(98, 16, 8, 8), 64},
+      {70, dxt1, 32},
+      {71, dxt1, 32},
+      {72, dxt1, 32},
+      {73, dxt3, 64},
+      {74, dxt3, 64},
+      {75, dxt3, 64},
+      {76, dxt5, 64},
+      {77, dxt5, 64},
+      {78, dxt5, 64},
+      {79, bc4, 32},
+      {80, bc4, 32},
+      {81, bc4s, 32},
+      {82, bc5, 64},
+      {83, bc5, 64},
+      {84, bc5s, 64},
+      {87, argb, 60},
+      {90, argb, 60},
+      {91, argb, 60},
+      {85, rgb565, 30},
+      {86, argb1555, 30},
+  };
+  uint32_t seed = 80;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dxgiFormat);
+    const auto data = RandomBytes(c.dataBytes, seed++);
+    const Decoded legacy = Decode(DdsFile(c.legacy, data));
+    ASSERT_EQ(legacy.result, 1) << legacy.failure.ToString();
+    DdsLayout dx10 = c.legacy;
+    dx10.pixelFlags = 0x4;
+    dx10.fourCc = "DX10";
+    dx10.dxgiFormat = c.dxgiFormat;
+    dx10.bitCount = dx10.red = dx10.green = dx10.blue = dx10.alpha = 0;
+    const Decoded d = Decode(DdsFile(dx10, data));
+    ASSERT_EQ(d.result, 1) << d.failure.ToString();
+    EXPECT_EQ(d.header.bmiHeader.biBitCount, legacy.header.bmiHeader.biBitCount);
+    ASSERT_EQ(d.header.bmiHeader.biSizeImage, legacy.header.bmiHeader.biSizeImage);
+    EXPECT_EQ(std::memcmp(d.pixels.get(), legacy.pixels.get(), d.header.bmiHeader.biSizeImage), 0);
+  }
+}
+
+// Luminance (L8), luminance and alpha (A8L8) and alpha (A8) surfaces, with
+// unpadded and padded rows. Pillow reads the first two; A8 becomes black
+// with its alpha.
+TEST_F(CodecDds, LuminanceAndAlphaSurfaces) {
+  struct Case {
+    const char* name;
+    uint32_t pixelFlags, bitCount, red, alpha;
+    uint16_t frameBits;
+    bool pillowReads;
+  };
+  const Case cases[] = {
+      {"l8", 0x20000, 8, 0xFF, 0, 8, true},
+      {"a8l8", 0x20001, 16, 0xFF, 0xFF00, 32, true},
+      {"a8", 0x2, 8, 0, 0xFF, 32, false},
+  };
+  for (const Case& c : cases) {
+    for (const uint32_t width : {7u, 8u}) {
+      const std::string name = std::string(c.name) + "-" + std::to_string(width);
+      SCOPED_TRACE(name);
+      DdsLayout layout = Uncompressed(c.bitCount, c.red, 0, 0, c.alpha, width, 5);
+      layout.pixelFlags = c.pixelFlags;
+      const uint32_t rowBytes = width * c.bitCount / 8;
+      const auto data = RandomBytes(size_t{rowBytes} * 5, width + c.bitCount);
+      const auto bytes = DdsFile(layout, data);
+      const Decoded d = Decode(bytes);
+      ASSERT_EQ(d.result, 1) << d.failure.ToString();
+      EXPECT_EQ(d.header.bmiHeader.biBitCount, c.frameBits);
+      EXPECT_EQ(d.header.bmiHeader.biHeight, -5);
+      const auto rgba = test::FrameToRgba(d.header, d.pixels.get());
+      for (uint32_t y = 0; y < 5; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+          const uint8_t* stored = &data[y * rowBytes + x * c.bitCount / 8];
+          const uint8_t* p = rgba.Pixel(int32_t(x), int32_t(y));
+          const uint8_t grey = c.red != 0 ? stored[0] : 0;
+          const uint8_t alpha = c.alpha == 0xFF00 ? stored[1] : c.alpha == 0xFF ? stored[0] : 0;
+          ASSERT_TRUE(p[0] == grey && p[1] == grey && p[2] == grey) << x << "," << y;
+          if (c.frameBits == 32) {
+            ASSERT_EQ(p[3], alpha) << x << "," << y;
+          }
+        }
+      }
+      // Rows padded to 4 bytes, named by the pitch, decode the same.
+      DdsLayout padded = layout;
+      padded.flags |= 0x8;
+      padded.pitchOrLinearSize = (rowBytes + 3) & ~3u;
+      std::vector<uint8_t> paddedData;
+      for (uint32_t y = 0; y < 5; ++y) {
+        paddedData.insert(paddedData.end(), data.begin() + y * rowBytes, data.begin() + (y + 1) * rowBytes);
+        paddedData.resize(size_t{padded.pitchOrLinearSize} * (y + 1), 0xEE);
+      }
+      const Decoded p = Decode(DdsFile(padded, paddedData));
+      ASSERT_EQ(p.result, 1) << p.failure.ToString();
+      EXPECT_EQ(std::memcmp(p.pixels.get(), d.pixels.get(), d.header.bmiHeader.biSizeImage), 0);
+      if (c.pillowReads && !PillowPython().empty()) ExpectSameAsPillow({Write(name + ".dds", bytes)}, 0, c.frameBits);
+    }
+  }
+  // ImageMagick reads L8 too.
+  if (test::HaveImageMagick()) {
+    DdsLayout layout = Uncompressed(8, 0xFF, 0, 0, 0, 6, 3);
+    layout.pixelFlags = 0x20000;
+    const auto bytes = DdsFile(layout, RandomBytes(18, 5));
+    std::string error;
+    const auto expected = test::ReadWithImageMagick(Write("l8-magick.dds", bytes), &error);
+    ASSERT_TRUE(expected) << error;
+    const Decoded d = Decode(bytes);
+    ASSERT_EQ(d.result, 1) << d.failure.ToString();
+    EXPECT_TRUE(test::SamePixels(*expected, test::FrameToRgba(d.header, d.pixels.get()), test::Compare::Rgb));
+  }
+}
+
+TEST_F(CodecDds, NewFormatsHeaderOnlyAndPalettes) {
+  const Decoded bc4 = Decode(DdsFile(ChannelBlocks("BC4U", 8, 8, 4), RandomBytes(16, 1)), 0, true);
+  ASSERT_EQ(bc4.result, 1) << bc4.failure.ToString();
+  EXPECT_EQ(bc4.pixels, nullptr);
+  EXPECT_EQ(bc4.header.bmiHeader.biBitCount, 8);
+  EXPECT_EQ(bc4.header.bmiHeader.biSizeImage, 32u);
+  EXPECT_EQ(bc4.header.bmiColors[77].rgbRed, 77);
+  EXPECT_EQ(bc4.header.bmiColors[77].rgbBlue, 77);
+  const Decoded bc6h = Decode(DdsFile(Dx10(95, 16, 8, 4), RandomBytes(32, 1)), 0, true);
+  ASSERT_EQ(bc6h.result, 1) << bc6h.failure.ToString();
+  EXPECT_EQ(bc6h.header.bmiHeader.biBitCount, 24);
+  EXPECT_EQ(bc6h.header.bmiHeader.biSizeImage, 96u);
+  const Decoded bc7 = Decode(DdsFile(Dx10(98, 16, 4, 8), RandomBytes(32, 1)), 0, true);
+  ASSERT_EQ(bc7.result, 1) << bc7.failure.ToString();
+  EXPECT_EQ(bc7.header.bmiHeader.biBitCount, 32);
+  EXPECT_EQ(bc7.header.bmiHeader.biHeight, -8);
 }
 
 TEST_F(CodecDds, ImageMagickDxtFilesDecodeAsPillowReadsThem) {
@@ -558,11 +950,77 @@ TEST_F(CodecDds, MalformedFilesFail) {
             }),
        64},
       {"RGB data short by one byte", rgb, 63},
+      {"DX10 float format", Dx10(2, 16, 4, 4), 64},
+      {"DX10 R8G8B8A8", Dx10(28, 16, 4, 4), 64},
+      {"DX10 B8G8R8X8", Dx10(88, 16, 4, 4), 64},
+      {"DX10 format 0", Dx10(0, 16, 4, 4), 64},
+      {"DX10 format beyond BC7", Dx10(100, 16, 4, 4), 64},
+      {"DX10 BC7 6 pixels wide", with(Dx10(98, 16, 4, 4), [](DdsLayout& s) { s.width = 6; }), 64},
+      {"DX10 BC7 linear size wrong", with(Dx10(98, 16, 4, 4), [](DdsLayout& s) { s.pitchOrLinearSize = 32; }), 64},
+      {"DX10 BC6H data short by one byte", Dx10(95, 16, 8, 4), 31},
+      {"DX10 BC4 data short by one byte", Dx10(80, 8, 8, 4), 15},
+      {"BC5 data short by one byte", ChannelBlocks("ATI2", 16, 4, 8), 31},
+      {"BC4 8 pixels wide, 2 high", with(ChannelBlocks("ATI1", 8, 8, 4), [](DdsLayout& s) { s.height = 2; }), 16},
+      {"BC7 code without the DX10 header", with(good, [](DdsLayout& s) { s.fourCc = "BC7 "; }), 64},
+      {"luminance of 16 bits",
+       with(rgb,
+            [](DdsLayout& s) {
+              s.pixelFlags = 0x20000;
+              s.bitCount = 16;
+              s.red = 0xFFFF;
+              s.green = s.blue = s.alpha = 0;
+            }),
+       64},
+      {"A4L4",
+       with(rgb,
+            [](DdsLayout& s) {
+              s.pixelFlags = 0x20001;
+              s.bitCount = 8;
+              s.red = 0xF;
+              s.green = s.blue = 0;
+              s.alpha = 0xF0;
+            }),
+       64},
+      {"luminance with a 24-bit count",
+       with(rgb,
+            [](DdsLayout& s) {
+              s.pixelFlags = 0x20000;
+              s.bitCount = 24;
+              s.red = 0xFF0000;
+              s.green = 0xFF00;
+              s.blue = 0xFF;
+              s.alpha = 0;
+            }),
+       64},
+      {"alpha of 16 bits",
+       with(rgb,
+            [](DdsLayout& s) {
+              s.pixelFlags = 0x2;
+              s.bitCount = 16;
+              s.red = s.green = s.blue = 0;
+              s.alpha = 0xFFFF;
+            }),
+       64},
+      {"L8 data short by one byte",
+       with(rgb,
+            [](DdsLayout& s) {
+              s.pixelFlags = 0x20000;
+              s.bitCount = 8;
+              s.red = 0xFF;
+              s.green = s.blue = s.alpha = 0;
+            }),
+       15},
   };
   for (const Bad& c : cases) {
     const auto dds = DdsFile(c.layout, RandomBytes(c.dataBytes, 8));
     ExpectFails(Decode(dds), c.why);
     ExpectFails(Decode(dds, 0, true), std::string("header only: ") + c.why);
+  }
+  // The extended header cut short.
+  const auto dx10 = DdsFile(Dx10(98, 16, 4, 4), RandomBytes(16, 8));
+  for (size_t cut : {size_t{128}, size_t{131}, size_t{147}}) {
+    ExpectFails(Decode(std::vector<uint8_t>(dx10.begin(), dx10.begin() + static_cast<ptrdiff_t>(cut))),
+                "DX10 header cut at " + std::to_string(cut));
   }
   auto notDds = DdsFile(good, RandomBytes(64, 8));
   notDds[3] = 'X';
@@ -572,7 +1030,8 @@ TEST_F(CodecDds, MalformedFilesFail) {
 
 TEST_F(CodecDds, TruncatedFilesFail) {
   const DdsLayout rgb = Uncompressed(24, 0xFF0000, 0xFF00, 0xFF, 0, 5, 3);
-  for (const DdsLayout& layout : {Compressed("DXT1", 8, 8), Compressed("DXT5", 12, 4), rgb}) {
+  for (const DdsLayout& layout : {Compressed("DXT1", 8, 8), Compressed("DXT5", 12, 4), rgb, Dx10(98, 16, 8, 8),
+                                  Dx10(96, 16, 8, 4), ChannelBlocks("ATI1", 8, 8, 8)}) {
     const size_t dataBytes = layout.pixelFlags & 0x40 ? 45 : layout.pitchOrLinearSize;  // 24-bit: unpadded rows
     const auto dds = DdsFile(layout, RandomBytes(dataBytes, 4));
     ASSERT_EQ(Decode(dds).result, 1);

@@ -1,8 +1,8 @@
 // GIF decoder tests: files from a test-side encoder (real LZW, with and
 // without clear codes when the dictionary fills, interlaced or not) and
 // files written by Pillow, each decoded by the decoder and compared with
-// Pillow's reading of the same file; the frame walk, rectangles,
-// transparency and palettes; and malformed files, which must fail as a
+// Pillow's reading of the same file; the frame walk, rectangles (clipped to
+// the screen when they reach beyond it), transparency and palettes; and malformed files, which must fail as a
 // whole without leaving a buffer.
 #include <gtest/gtest.h>
 
@@ -522,6 +522,68 @@ TEST_F(CodecGif, FramesAreCountedAndDrawnAloneOnTheScreen) {
   EXPECT_EQ(count->out, "5\n");
 }
 
+// An image whose rectangle reaches beyond the logical screen is clipped to
+// the screen, as browsers show it; inside the screen its pixels are what
+// Pillow reads (Pillow enlarges the picture to hold the whole rectangle).
+TEST_F(CodecGif, FramesReachingBeyondTheScreenAreClippedToIt) {
+  const uint16_t w = 10, h = 7;
+  struct Case {
+    const char* name;
+    uint16_t left, top, width, height;
+    bool interlaced;
+  };
+  const Case cases[] = {
+      {"right", 6, 1, 9, 4, false},
+      {"bottom", 2, 4, 5, 8, false},
+      {"right and bottom, interlaced", 3, 2, 12, 11, true},
+      {"larger than the screen on every side", 0, 0, 25, 20, false},
+      {"starting beyond the right edge", 12, 0, 4, 3, false},
+      {"starting below the screen", 0, 9, 4, 3, true},
+      {"far away", 65000, 65000, 535, 535, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GifImage image;
+    image.left = c.left;
+    image.top = c.top;
+    image.width = c.width;
+    image.height = c.height;
+    image.codeSize = 4;
+    image.interlaced = c.interlaced;
+    image.indices = RandomBytes(size_t{c.width} * c.height, c.width * 7u + c.height, 15);
+    for (auto& index : image.indices) ++index;  // 1 to 15: never the fill
+    const auto gif = GifWriter(w, h, RampTable(16)).Image(image).Image(FullImage(w, h, RandomBytes(70, 1, 4))).Finish();
+    const Decoded d = Decode(gif);
+    ASSERT_EQ(d.result, 1) << d.failure.ToString();
+    EXPECT_EQ(d.frameCount, 2u);
+    EXPECT_EQ(d.header.bmiHeader.biWidth, w);
+    EXPECT_EQ(d.header.bmiHeader.biHeight, h);
+    EXPECT_EQ(d.record.offsetX, c.left);
+    EXPECT_EQ(d.record.offsetY, c.top);
+    for (int32_t y = 0; y < h; ++y) {
+      for (int32_t x = 0; x < w; ++x) {
+        const bool inside = x >= c.left && x < c.left + c.width && y >= c.top && y < c.top + c.height;
+        const uint8_t expected =
+            inside ? image.indices[static_cast<size_t>((y - c.top) * c.width + (x - c.left))] : uint8_t{0};
+        ASSERT_EQ(IndexAt(d, x, y), expected) << x << "," << y;
+      }
+    }
+    // The data after the clipped image is still found.
+    EXPECT_EQ(Decode(gif, 1).result, 1);
+
+    if (PillowPython().empty() || c.left >= 1000) continue;
+    PillowIndexed p;
+    ASSERT_TRUE(PillowIndexedRead(Write(std::string("clipped-") + std::to_string(c.left) + ".gif", gif), p));
+    ASSERT_GE(p.width, w);
+    ASSERT_GE(p.height, h);
+    for (int32_t y = c.top; y < std::min<int32_t>(h, c.top + c.height); ++y) {
+      for (int32_t x = c.left; x < std::min<int32_t>(w, c.left + c.width); ++x) {
+        ASSERT_EQ(IndexAt(d, x, y), p.indices[static_cast<size_t>(y * p.width + x)]) << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST_F(CodecGif, PalettesComeFromTheLocalTableTheGlobalTableOrAGreyRamp) {
   const std::vector<uint8_t> indices = {0, 1, 2, 3, 3, 2, 1, 0};
   // GIF87a without any table: the grey ramp.
@@ -590,8 +652,6 @@ TEST_F(CodecGif, MalformedFilesFailAsAWhole) {
     gif[13 + 12 + 10] = codeSize;  // after the screen, the table and the descriptor
     return gif;
   };
-  GifImage outside = image;
-  outside.left = 1;
   GifImage badCode = image;
   const std::vector<Case> cases = {
       {"unknown extension label, even after the requested frame",
@@ -607,7 +667,10 @@ TEST_F(CodecGif, MalformedFilesFailAsAWhole) {
       {"screen width 0", withScreen(0, 6), 0},
       {"screen height 0", withScreen(8, 0), 0},
       {"screen beyond the limits", withScreen(65535, 65535), 0},
-      {"rectangle beyond the screen", GifWriter(8, 6, RampTable(4)).Image(outside).Finish(), 0},
+      // 65535 x 65535 on an 8 x 6 screen: clipping would decode 4 billion
+      // pixels only to drop them.
+      {"clipped rectangle beyond the frame limits",
+       GifWriter(8, 6, RampTable(4)).Raw({0x2C, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 2, 1, 0x04, 0}).Finish(), 0},
       {"code size 1", withCodeSize(1), 0},
       {"code size 9", withCodeSize(9), 0},
       {"no image", GifWriter(8, 6, RampTable(4)).Finish(), 0},

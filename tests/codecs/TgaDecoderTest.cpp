@@ -1,18 +1,24 @@
 // TGA (format 2) decoding: Pillow-written pictures of every type, origin
-// and compression compared with Pillow's own reading; colour maps, 16-bit
-// pixels, run-length limits and the failures.
+// and compression compared with Pillow's own reading; right-to-left
+// pictures (which no tool writes) from the test kit's writer, compared
+// with Pillow's and ImageMagick's reading; colour maps, 16-bit pixels,
+// grey with alpha, run-length limits and the failures.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "codecs/TgaDecoder.h"
 #include "core/ByteReader.h"
+#include "platform/Process.h"
 #include "platform/ScratchFolder.h"
 #include "support/ImageFixtures.h"
+#include "support/ImageVariantWriters.h"
 
 namespace zentrova {
 namespace {
@@ -106,8 +112,152 @@ INSTANTIATE_TEST_SUITE_P(
                     Compare::Rgb},
         FixtureCase{"Colour32Bit", "RGBA", "{}", 9, 5, 32, false, Compare::Rgba},
         FixtureCase{"Colour32BitRleTopLeft", "RGBA", R"({"compression": "tga_rle", "orientation": 1})", 9, 5, 32, true,
+                    Compare::Rgba},
+        FixtureCase{"GreyAlpha", "LA", "{}", 10, 5, 32, false, Compare::Rgba},
+        FixtureCase{"GreyAlphaOddWidth", "LA", "{}", 7, 3, 32, false, Compare::Rgba},
+        FixtureCase{"GreyAlphaRleTopLeft", "LA", R"({"compression": "tga_rle", "orientation": 1})", 40, 6, 32, true,
                     Compare::Rgba}),
     [](const ::testing::TestParamInfo<FixtureCase>& p) { return std::string(p.param.name); });
+
+// A picture of distinct pixels, alpha varying, with a run at the left of
+// every row for the run-length packets.
+testkit::RgbaCanvas Pattern(int width, int height) {
+  testkit::RgbaCanvas canvas(width, height, {});
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int v = x < 3 ? y : x * 13 + y * 41;
+      canvas.At(x, y) = {static_cast<uint8_t>(v), static_cast<uint8_t>(v * 3 + 7), static_cast<uint8_t>(v * 5 + x),
+                         static_cast<uint8_t>(x < 3 ? 255 : 40 + x * 9 + y)};
+    }
+  }
+  return canvas;
+}
+
+// ImageMagick's reading of a picture, turned upright by its orientation
+// (without it, ImageMagick keeps right-to-left rows as stored).
+std::optional<test::RgbaImage> ReadUprightWithImageMagick(const std::string& path) {
+  const auto pixels = platform::RunProcess({"convert", path, "-auto-orient", "-depth", "8", "rgba:-"});
+  const auto size = platform::RunProcess({"identify", "-format", "%w %h", path});
+  if (!pixels || pixels->exitCode != 0 || !size || size->exitCode != 0) return std::nullopt;
+  test::RgbaImage image;
+  if (std::sscanf(size->out.c_str(), "%d %d", &image.width, &image.height) != 2) return std::nullopt;
+  image.rgba.assign(pixels->out.begin(), pixels->out.end());
+  if (image.rgba.size() != size_t(image.width) * size_t(image.height) * 4) return std::nullopt;
+  return image;
+}
+
+struct MirrorCase {
+  const char* name;
+  testkit::TgaVariant variant;
+  uint16_t expectedBits;
+  Compare compare;
+  bool magickReads = true;  // ImageMagick reads 16-bit grey as colour
+};
+
+void PrintTo(const MirrorCase& c, std::ostream* os) { *os << c.name; }
+
+class CodecTgaRightToLeft : public ::testing::TestWithParam<MirrorCase> {};
+
+// Right-to-left pictures come out left to right: the same frame as the
+// picture stored left to right, and what Pillow and ImageMagick show.
+TEST_P(CodecTgaRightToLeft, IsMirroredLikePillowAndImageMagickShowIt) {
+  const MirrorCase& c = GetParam();
+  const testkit::RgbaCanvas canvas = Pattern(11, 4);
+  const auto bytes = testkit::WriteTga(canvas, c.variant);
+  ASSERT_NE(bytes[17] & 0x10, 0);
+  const DecodeResult d = Decode(bytes);
+  ASSERT_EQ(d.result, 1) << d.failure.ToString();
+  EXPECT_EQ(d.header.bmiHeader.biBitCount, c.expectedBits);
+  EXPECT_EQ(d.header.bmiHeader.biHeight, c.variant.topDown ? -4 : 4);
+  testkit::TgaVariant leftToRight = c.variant;
+  leftToRight.rightToLeft = false;
+  const DecodeResult plain = Decode(testkit::WriteTga(canvas, leftToRight));
+  ASSERT_EQ(plain.result, 1) << plain.failure.ToString();
+  ASSERT_EQ(d.header.bmiHeader.biSizeImage, plain.header.bmiHeader.biSizeImage);
+  EXPECT_EQ(std::memcmp(d.pixels.get(), plain.pixels.get(), plain.header.bmiHeader.biSizeImage), 0);
+
+  ScratchFolder scratch;
+  const std::string path = scratch.WriteFile("mirrored.tga", std::string(bytes.begin(), bytes.end()));
+  std::string error;
+  if (test::HavePillow()) {
+    const auto pillow = test::ReadWithPillow(path, &error);
+    ASSERT_TRUE(pillow) << error;
+    EXPECT_TRUE(test::SamePixels(*pillow, test::FrameToRgba(d), c.compare)) << "Pillow";
+  }
+  if (c.magickReads && test::HaveImageMagick()) {
+    const auto magick = ReadUprightWithImageMagick(path);
+    ASSERT_TRUE(magick);
+    EXPECT_TRUE(test::SamePixels(*magick, test::FrameToRgba(d), c.compare)) << "ImageMagick";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, CodecTgaRightToLeft,
+                         ::testing::Values(MirrorCase{"Colour24Bit", {2, 24, false, true}, 24, Compare::Rgb},
+                                           MirrorCase{"Colour24BitTopLeft", {2, 24, true, true}, 24, Compare::Rgb},
+                                           MirrorCase{"Colour32BitRle", {10, 32, false, true}, 32, Compare::Rgba},
+                                           MirrorCase{"Colour32BitRleTopLeft", {10, 32, true, true}, 32, Compare::Rgba},
+                                           MirrorCase{"Grey", {3, 8, false, true}, 8, Compare::Rgb},
+                                           MirrorCase{
+                                               "GreyAlphaRleTopLeft", {11, 16, true, true}, 32, Compare::Rgba, false}),
+                         [](const ::testing::TestParamInfo<MirrorCase>& p) { return std::string(p.param.name); });
+
+TEST(CodecTga, RightToLeftMirrorsPaddedRowsOfEveryDepth) {
+  // Three pixels a row: 8-bit rows padded from 3 to 4 bytes, 16-bit from 6
+  // to 8; the padding stays where it is.
+  TgaImage image;
+  image.width = 3;
+  image.height = 2;
+  image.descriptor = 0x10;
+  image.imageType = 3;
+  image.depth = 8;
+  image.data = {1, 2, 3, 4, 5, 6};
+  DecodeResult d = Decode(BuildTga(image));
+  ASSERT_EQ(d.result, 1) << d.failure.ToString();
+  const uint8_t grey[8] = {3, 2, 1, 0, 6, 5, 4, 0};
+  EXPECT_EQ(std::memcmp(d.pixels.get(), grey, 8), 0);
+  image.imageType = 2;
+  image.depth = 16;
+  image.data = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  d = Decode(BuildTga(image));
+  ASSERT_EQ(d.result, 1) << d.failure.ToString();
+  const uint8_t colour[16] = {5, 6, 3, 4, 1, 2, 0, 0, 11, 12, 9, 10, 7, 8, 0, 0};
+  EXPECT_EQ(std::memcmp(d.pixels.get(), colour, 16), 0);
+  // One pixel a row: nothing to swap.
+  image.width = 1;
+  image.data = {1, 2, 3, 4};
+  d = Decode(BuildTga(image));
+  ASSERT_EQ(d.result, 1) << d.failure.ToString();
+  EXPECT_EQ(d.pixels[0], 1);
+  EXPECT_EQ(d.pixels[4], 3);
+}
+
+TEST(CodecTga, GreyAlphaBecomesThirtyTwoBitsUnlessAlphaIsAllZero) {
+  TgaImage image;
+  image.imageType = 3;
+  image.width = 3;
+  image.height = 1;
+  image.depth = 16;
+  image.data = {10, 200, 20, 0, 30, 255};
+  DecodeResult d = Decode(BuildTga(image));
+  ASSERT_EQ(d.result, 1) << d.failure.ToString();
+  EXPECT_EQ(d.header.bmiHeader.biBitCount, 32);
+  const uint8_t expected[12] = {10, 10, 10, 200, 20, 20, 20, 0, 30, 30, 30, 255};
+  EXPECT_EQ(std::memcmp(d.pixels.get(), expected, 12), 0);
+  image.data = {10, 0, 20, 0, 30, 0};
+  d = Decode(BuildTga(image));
+  ASSERT_EQ(d.result, 1);
+  EXPECT_EQ(d.pixels[3], 255);
+  EXPECT_EQ(d.pixels[11], 255);
+  // Short uncompressed data fails; a short run-length stream leaves zeros.
+  image.data.pop_back();
+  EXPECT_EQ(Decode(BuildTga(image)).result, 0);
+  image.imageType = 11;
+  image.data = {0x80, 40, 90};  // one pixel of three
+  d = Decode(BuildTga(image));
+  ASSERT_EQ(d.result, 1) << d.failure.ToString();
+  const uint8_t partial[12] = {40, 40, 40, 90, 0, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(std::memcmp(d.pixels.get(), partial, 12), 0);
+}
 
 TEST(CodecTga, SixteenBitPixelsStayFiveFiveFiveAndRowsArePadded) {
   TgaImage image;
@@ -273,17 +423,9 @@ TEST(CodecTga, UnsupportedOrLyingHeadersFail) {
     uint8_t value;
   };
   const Case cases[] = {
-      {"right to left", 17, 0x10},
-      {"right to left, top-left", 17, 0x30},
-      {"image type 0", 2, 0},
-      {"image type 32", 2, 32},
-      {"colour-mapped with 24 bits", 2, 1},
-      {"grey with 24 bits", 2, 3},
-      {"depth 7", 16, 7},
-      {"depth 64", 16, 64},
-      {"width 0", 12, 0},
-      {"height 0", 14, 0},
-      {"identification past the end", 0, 200},
+      {"image type 0", 2, 0},      {"image type 32", 2, 32}, {"colour-mapped with 24 bits", 2, 1},
+      {"grey with 24 bits", 2, 3}, {"depth 7", 16, 7},       {"depth 64", 16, 64},
+      {"width 0", 12, 0},          {"height 0", 14, 0},      {"identification past the end", 0, 200},
   };
   for (const Case& c : cases) {
     auto bytes = BuildTga(base);
@@ -298,6 +440,15 @@ TEST(CodecTga, UnsupportedOrLyingHeadersFail) {
   TgaImage eightBitColour = base;
   eightBitColour.depth = 8;
   EXPECT_EQ(Decode(BuildTga(eightBitColour)).result, 0);
+  // Grey takes 8 bits, or 16 with alpha; colour maps 8.
+  for (const auto& [type, depth] : {std::pair<uint8_t, uint8_t>{3, 15}, {3, 24}, {3, 32}, {11, 15}, {1, 16}, {9, 16}}) {
+    TgaImage wrongDepth = base;
+    wrongDepth.imageType = type;
+    wrongDepth.depth = depth;
+    const DecodeResult d = Decode(BuildTga(wrongDepth));
+    EXPECT_EQ(d.result, 0) << int(type) << " with " << int(depth) << " bits";
+    EXPECT_EQ(d.failure.offset, 16u) << int(type) << " with " << int(depth) << " bits";
+  }
   TgaImage oddMap = base;
   oddMap.imageType = 1;
   oddMap.depth = 8;

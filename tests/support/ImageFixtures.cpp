@@ -44,6 +44,9 @@ elif mode == "1":
 elif mode == "L":
     im = Image.new("L", (w, h))
     im.putdata([value(x, y, 0) for y in range(h) for x in range(w)])
+elif mode == "LA":
+    im = Image.new("LA", (w, h))
+    im.putdata([(value(x, y, 0), value(x, y, 3)) for y in range(h) for x in range(w)])
 elif mode in ("RGB", "RGBA"):
     im = Image.new(mode, (w, h))
     n = len(mode)

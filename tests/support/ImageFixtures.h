@@ -45,8 +45,8 @@ std::optional<std::string> RunPillowScript(std::string_view script, const std::v
 // failure.
 bool RunConvert(const std::vector<std::string>& args, std::string* error = nullptr);
 
-// Writes a deterministic test pattern of `mode` ("1", "L", "P", "RGB" or
-// "RGBA") and size with Pillow; the file format comes from the extension of
+// Writes a deterministic test pattern of `mode` ("1", "L", "LA", "P", "RGB"
+// or "RGBA") and size with Pillow; the file format comes from the extension of
 // `path`, and `saveOptions` is a JSON object of keyword arguments for
 // Pillow's save(), e.g. R"({"compression": "tga_rle", "orientation": 1})".
 // The left third of every row is one colour (runs for run-length coders);
