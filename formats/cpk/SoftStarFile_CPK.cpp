@@ -89,7 +89,7 @@ bool CSoftStarFile_CPKBase::ReadDirectory() {
   LinkCpkParents(cpkRecords, cpkOrder);
 
   std::vector<std::string> ownNames(cpkRecords.size());
-  if (!ReadNames(ownNames)) return false;
+  ReadNames(ownNames);
   std::optional<std::vector<std::string>> names = BuildCpkFullNames(cpkRecords, cpkOrder, ownNames);
   if (!names) return false;
   cpkNames = std::move(*names);
@@ -107,7 +107,7 @@ std::string CSoftStarFile_CPKBase::ConvertName(const uint8_t* bytes, uint32_t le
   return platform::ToUtf8(raw, nameCodePage.value_or(ZipNameCodePage()));
 }
 
-bool CSoftStarFile_CPKBase::ReadNames(std::vector<std::string>& ownNames) {
+void CSoftStarFile_CPKBase::ReadNames(std::vector<std::string>& ownNames) {
   const uint64_t fileSize = file->GetSize64();
   // Names go in one read per group of names that lie close together, in
   // entry order (one seek and one read per entry at worst).
@@ -136,7 +136,10 @@ bool CSoftStarFile_CPKBase::ReadNames(std::vector<std::string>& ownNames) {
       record.fault = CpkFault::BeyondFile;
     }
     if (record.fault != CpkFault::None) {
-      if (trace) TraceField(kName, kCpkHeaderBytes, "damaged record", record.slot);
+      if (trace) {
+        const uint32_t recordBytes = GetVersion() == 1 ? kCpkRecordBytesV1 : kCpkRecordBytesV2;
+        TraceField(kName, kCpkHeaderBytes + uint64_t{record.slot} * recordBytes, "damaged record", record.slot);
+      }
       continue;
     }
     if (nameLength == 0) continue;
@@ -153,7 +156,6 @@ bool CSoftStarFile_CPKBase::ReadNames(std::vector<std::string>& ownNames) {
     group.push_back(r);
   }
   flush();
-  return true;
 }
 
 void CSoftStarFile_CPKBase::Close() {

@@ -79,7 +79,10 @@ class CSoftStarFile_CPKBase : public CFileBase {
 
  private:
   bool ReadDirectory();
-  bool ReadNames(std::vector<std::string>& ownNames);
+  // Reads every record's own name, marking the records whose data or name
+  // do not fit the file, or whose name is too long. Throws DataError when
+  // the file reads short.
+  void ReadNames(std::vector<std::string>& ownNames);
   std::string ConvertName(const uint8_t* bytes, uint32_t length) const;
   // "entry 3 \"pic\\a.bmp\"", for failure details.
   std::string EntryLabel(uint32_t index) const;
