@@ -57,9 +57,10 @@
 //
 // Limits (all checked before anything is read or allocated): the record
 // count within the capacity, the capacity within the entry limit, and the
-// directory within the file; every entry's data and name within the file
-// (an entry whose are not is listed but excluded, and says why); a name
-// (own or full) of at most 4,096 bytes, and at most 64 MiB of names in all.
+// directory within the file (a package that breaks one does not open);
+// every entry's data and name within the file, and its name (own or full)
+// of at most 4,096 bytes (an entry that breaks one is listed but excluded,
+// and says why); at most 64 MiB of names in all.
 #pragma once
 
 #include <array>
