@@ -6,6 +6,7 @@
 # ZIP encoders), which the tests share.
 add_executable(make_demo_game
                ${CMAKE_CURRENT_SOURCE_DIR}/demo/MakeDemoGame.cpp
+               ${CMAKE_CURRENT_SOURCE_DIR}/demo/CpkGameFiles.cpp
                ${CMAKE_CURRENT_SOURCE_DIR}/demo/DosGameFiles.cpp
                ${CMAKE_CURRENT_SOURCE_DIR}/demo/GameFonts.cpp
                ${CMAKE_CURRENT_SOURCE_DIR}/demo/GameTextures.cpp

@@ -5,6 +5,7 @@
 
 #include "codecs/PicFormat.h"
 #include "codecs/PicFormatAll.h"
+#include "formats/cpk/SoftStarFile_CPK.h"
 #include "formats/fonts/GameFont1Bit.h"
 #include "formats/fonts/GameFont4Bit.h"
 #include "formats/mkf/SoftStarPic_MKF_QEBDOS.h"
@@ -43,6 +44,9 @@ constexpr std::array kRows{
     ZENTROVA_CREATOR(11, CPackageFilePicDerived<CZipFile>),
     ZENTROVA_CREATOR(kDetectByContentTypeId, CPic_FormatAll),
     ZENTROVA_CREATOR(13, CSoftStarPic_MKF_QEBDOS),
+    ZENTROVA_CREATOR(14, CPackageFilePicDerived<CSoftStarFile_CPK>),
+    ZENTROVA_CREATOR(15, CPackageFilePicDerived<CSoftStarFile_CPK4>),
+    ZENTROVA_CREATOR(16, CPackageFilePicDerived<CSoftStarFile_CPK4>),
     ZENTROVA_CREATOR(75, CPic_Format<2,0,CFileBase>),
     ZENTROVA_CREATOR(93, CPackageFilePicDerived<CZipFile>),
     ZENTROVA_CREATOR(105, CPackageFilePicDerived<CZipFile>),

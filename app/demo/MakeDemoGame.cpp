@@ -1,11 +1,12 @@
 // Host tool of the build: writes the demo game folder that the desktop
 // program opens out of the box.
 //   make_demo_game FOLDER
-// FOLDER receives the DOS game's MKF archives (open it as command 2550) and
+// FOLDER receives the DOS game's MKF archives (open it as command 2550),
 // pictures in the standard formats with a ZIP package (commands 15055 and
-// 15053 list them) and G00 pictures in a sub-folder (command 15306); each
-// game's scan rows pick out their own files. Every
-// picture is drawn here, so the folder holds nothing copied from any game.
+// 15053 list them), a bitmap font (command 3514), G00 pictures in a
+// sub-folder (command 15306) and a CPK package (command 15079); each game's
+// scan rows pick out their own files. Every picture is drawn here, so the
+// folder holds nothing copied from any game.
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -14,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/demo/CpkGameFiles.h"
 #include "app/demo/DosGameFiles.h"
 #include "app/demo/GameFonts.h"
 #include "app/demo/GameTextures.h"
@@ -56,6 +58,7 @@ int main(int argc, char** argv) {
     files.merge(zentrova::demo::BuildStandardPictures());
     files.merge(zentrova::demo::BuildGameFonts());
     files.merge(zentrova::demo::BuildGameTextures());
+    files.merge(zentrova::demo::BuildCpkGameFiles());
     for (const auto& [name, data] : files) {
       // A name with a '/' goes into that sub-folder.
       const size_t slash = name.rfind('/');

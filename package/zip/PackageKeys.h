@@ -22,6 +22,14 @@
 //   RfsSeed       the 12-character seed from which RFS archives
 //                 (COtherFile_R2_RFS) derive their 48-character password.
 //
+// Keys used by other package families:
+//
+//   CpkXxteaKey   the 16-byte XXTEA key of CPK packages (formats/cpk/):
+//                 four 32-bit key words, each little-endian, the first
+//                 word first. Needed by version 2 packages whose directory
+//                 is larger than 8,192 bytes (without it they do not open)
+//                 and by their enciphered entries (which fail to read).
+//
 // The key file: plain text, one key per line, `Name = value`. The value is
 // either hexadecimal bytes (pairs of digits, optionally separated by
 // spaces, commas or a "0x" prefix per byte) or text in double quotes,
@@ -49,10 +57,12 @@ inline constexpr std::string_view kKeyZipPassword = "ZipPassword";
 inline constexpr std::string_view kKeyPakXorTable = "PakXorTable";
 inline constexpr std::string_view kKeyIpfPassword = "IpfPassword";
 inline constexpr std::string_view kKeyRfsSeed = "RfsSeed";
+inline constexpr std::string_view kKeyCpkXxteaKey = "CpkXxteaKey";
 
 inline constexpr size_t kPakXorTableSize = 1024;
 inline constexpr size_t kIpfPasswordSize = 48;
 inline constexpr size_t kRfsSeedSize = 12;
+inline constexpr size_t kCpkXxteaKeySize = 16;
 
 // Sets (or, with no bytes, clears) a key.
 void SetPackageKey(std::string_view name, std::vector<uint8_t> bytes);

@@ -14,6 +14,7 @@
 #include "codecs/PicFormatAll.h"
 #include "codecs/PicFormatTestSupport.h"
 #include "core/ByteReader.h"
+#include "formats/cpk/SoftStarFile_CPK.h"
 #include "formats/fonts/GameFont.h"
 #include "package/PackageFilePic.h"
 #include "package/zip/ZipFile.h"
@@ -106,6 +107,9 @@ constexpr RowCase kRowCases[] = {
     {11, "CPackageFilePicDerived<CZipFile>", kFormatPng, false},
     {12, "CPic_FormatAll", kFormatPng, false},  // detected from the content
     {13, "CSoftStarPic_MKF_QEBDOS", 11, true},  // a one-sprite MKF archive (below)
+    {14, "CPackageFilePicDerived<CSoftStarFile_CPK>", kFormatBmp, false},
+    {15, "CPackageFilePicDerived<CSoftStarFile_CPK4>", kFormatBmp, false},
+    {16, "CPackageFilePicDerived<CSoftStarFile_CPK4>", kFormatBmp, false},
     {75, "CPic_Format<2,0,CFileBase>", kFormatTga, false},
     {93, "CPackageFilePicDerived<CZipFile>", kFormatPng, false},
     {105, "CPackageFilePicDerived<CZipFile>", kFormatPng, false},
@@ -176,6 +180,10 @@ TEST_P(RegistryCreatorRow, OpensATinyFileWithItsDecoder) {
     std::unique_ptr<CGamePic> pic = CreatePictureSource(c.typeId);
     ASSERT_NE(dynamic_cast<CPackageFilePic*>(pic.get()), nullptr);
     pic->CreateReader();
+    if (auto* cpk = dynamic_cast<CSoftStarFile_CPKBase*>(pic->reader.get())) {
+      EXPECT_EQ(cpk->GetVersion(), c.typeId == 14 ? 1u : 2u);  // the CPK tests open real packages
+      return;
+    }
     EXPECT_NE(dynamic_cast<CZipFile*>(pic->reader.get()), nullptr);
     return;
   }

@@ -6,6 +6,7 @@
 #include "core/ByteReader.h"
 #include "formats/mkf/MkfTestSupport.h"
 #include "picture/FormatId.h"
+#include "support/CpkWriter.h"
 #include "support/Drawing.h"
 #include "support/GameFontWriters.h"
 #include "support/KingSoftSpriteWriters.h"
@@ -191,6 +192,40 @@ const std::vector<HeaderField> kG00Fields = {
     {"unpacked size", 61, 4, false, kLen},
 };
 
+// A CPK package: a folder with an LZO1X-compressed BMP in it and a stored
+// PNG; nothing enciphered, so no key is needed.
+SourceSample Cpk(int32_t typeId, const char* fileName, uint32_t version) {
+  std::vector<test::CpkWriterEntry> entries(3);
+  entries[0].name = "pic";
+  entries[0].directory = true;
+  entries[1].name = "a.bmp";
+  entries[1].data = WriteBmp24(SmallRgba());
+  entries[1].compress = true;
+  entries[1].parent = 0;
+  entries[2].name = "b.png";
+  entries[2].data = WritePng32(SmallRgba());
+  test::CpkWriterOptions options;
+  options.version = version;
+  test::CpkLayout layout;
+  Bytes bytes = test::WriteCpk(entries, options, &layout);
+  const auto record = static_cast<uint32_t>(layout.records[1]);
+  std::vector<HeaderField> fields = {
+      {"signature", 0, 4, false, kEtc},
+      {"capacity", 16, 4, false, kCnt},
+      {"second count", 20, 4, false, kCnt},
+      {"record count", 32, 4, false, kCnt},
+      {"folder attributes", static_cast<uint32_t>(layout.records[0]) + 4, 4, false, kEtc},
+      {"hash", record, 4, false, kEtc},
+      {"attributes", record + 4, 4, false, kEtc},
+      {"parent hash", record + 8, 4, false, kEtc},
+      {"offset", record + 12, 4, false, kOff},
+      {"stored size", record + 16, 4, false, kLen},
+      {"unpacked size", record + 20, 4, false, kLen},
+      {"extra length", record + 24, 4, false, kLen}};
+  if (version == 2) fields.push_back({"enciphered", record + 28, 4, false, kEtc});
+  return {typeId, fileName, std::move(bytes), std::move(fields)};
+}
+
 }  // namespace
 
 std::vector<DecoderSample> DecoderSamples() {
@@ -359,6 +394,9 @@ std::vector<SourceSample> SourceSamples() {
         {"height", 3, 2, false, kDim},
         {"stored size", 5, 4, false, kLen},
         {"unpacked size", 9, 4, false, kLen}}},
+      Cpk(14, "sample.cpk", 1),
+      Cpk(15, "sample.cpk", 2),
+      Cpk(16, "sample.smp", 2),
   };
 }
 
