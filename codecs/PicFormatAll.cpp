@@ -17,19 +17,19 @@ struct Magic {
 constexpr std::array<Magic, 5> kLongMagics{{
     {std::string_view("SAF\x05", 4), 30},  // SAF sprite
     {std::string_view("SF2\x05", 4), 31},  // SF2 sprite
-    {"WFTX", 72},                          // WFT texture
-    {"GT1G", 76},                          // G1T texture
-    {"TLHS", 18},                          // SHP sprite
+    {"WFTX", kFormatWft},                  // WFT texture
+    {"GT1G", kFormatG1t},                  // G1T texture
+    {"TLHS", kFormatShp},                  // SHP sprite
 }};
 
 // Three-byte magics, tried after those.
 constexpr std::array<Magic, 6> kShortMagics{{
     {"xbm", 50},  // xbm sprite
-    {"ASF", 52},
-    {"MPC", 51},
-    {"SHD", 53},
-    {"PRT", 93},  // scrambled, compressed container (no decoder)
-    {"PDT", 91},  // PDT picture
+    {"ASF", kFormatAsf},
+    {"MPC", kFormatMpc},
+    {"SHD", kFormatShd},
+    {"PRT", 93},          // scrambled, compressed container (no decoder)
+    {"PDT", kFormatPdt},  // PDT picture
 }};
 
 template <size_t N>
