@@ -142,11 +142,16 @@ TEST_F(PackageZipTools, PasswordArchiveMatchesUnzip) {
   ClearFailure();
   EXPECT_FALSE(EntryText(reader, 0));
   EXPECT_NE(LastFailure().what.find("\"ZipPassword\""), std::string::npos) << LastFailure().ToString();
-  // A wrong password fails on the check byte.
+  // A wrong password fails, as a rule on the check byte. The check is one
+  // byte of a random header, so once in 256 archives a wrong password
+  // passes it; the deciphered data then fail to inflate or their CRC.
   ScopedPackageKey wrong(kKeyZipPassword, test::Bytes("pass-word"));
   ClearFailure();
   EXPECT_FALSE(EntryText(reader, 0));
-  EXPECT_NE(LastFailure().what.find("check byte"), std::string::npos) << LastFailure().ToString();
+  const std::string why = LastFailure().ToString();
+  EXPECT_TRUE(why.find("check byte") != std::string::npos || why.find("Inflate") != std::string::npos ||
+              why.find("CRC") != std::string::npos)
+      << why;
 }
 
 // Streamed to a pipe, zip cannot seek back: sizes and CRC follow the data
