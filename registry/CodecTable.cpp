@@ -15,6 +15,10 @@
 #include "codecs/PngDecoder.h"
 #include "codecs/PpmDecoder.h"
 #include "codecs/TgaDecoder.h"
+#include "codecs/sprite/SafDecoder.h"
+#include "codecs/sprite/Sf2Decoder.h"
+#include "codecs/sprite/SgpDecoder.h"
+#include "codecs/sprite/XbmDecoder.h"
 #include "formats/mkf/MkfRleSprite.h"
 #include "output/BmpEncoder.h"
 #include "output/JpegEncoder.h"
@@ -41,7 +45,7 @@ constexpr std::array<CodecRow, kCodecTableRows> kRows{{
     {11, "MKF sprite", DecodeMkfRleSprite, nullptr},  // RLE sprite of the DOS game's MKF archives
     {12, nullptr, nullptr, nullptr},
     {13, nullptr, nullptr, nullptr},
-    {14, nullptr, nullptr, nullptr},
+    {14, "SGP", DecodeSgp, nullptr},  // SGP sprite
     {15, nullptr, nullptr, nullptr},
     {16, nullptr, nullptr, nullptr},
     {17, nullptr, nullptr, nullptr},
@@ -57,8 +61,8 @@ constexpr std::array<CodecRow, kCodecTableRows> kRows{{
     {27, nullptr, nullptr, nullptr},
     {28, nullptr, nullptr, nullptr},
     {29, nullptr, nullptr, nullptr},
-    {30, nullptr, nullptr, nullptr},
-    {31, nullptr, nullptr, nullptr},
+    {30, "SAF", DecodeSaf, nullptr},  // SAF tiled sprite
+    {31, "SF2", DecodeSf2, nullptr},  // SF2 tiled sprite
     {32, nullptr, nullptr, nullptr},
     {33, nullptr, nullptr, nullptr},
     {34, nullptr, nullptr, nullptr},
@@ -77,7 +81,7 @@ constexpr std::array<CodecRow, kCodecTableRows> kRows{{
     {47, nullptr, nullptr, nullptr},
     {48, nullptr, nullptr, nullptr},
     {49, nullptr, nullptr, nullptr},
-    {50, nullptr, nullptr, nullptr},
+    {50, "xbm", DecodeXbm, nullptr},  // xbm sprite or group
     {51, nullptr, nullptr, nullptr},
     {52, nullptr, nullptr, nullptr},
     {53, nullptr, nullptr, nullptr},
