@@ -1,10 +1,11 @@
 // Host tool of the build: writes the demo game folder that the desktop
 // program opens out of the box.
 //   make_demo_game FOLDER
-// FOLDER receives the DOS game's MKF archives (open it as command 2550) and
+// FOLDER receives the DOS game's MKF archives (open it as command 2550),
 // pictures in the standard formats with a ZIP package (commands 15055 and
-// 15053 list them); each game's scan rows pick out their own files. Every
-// picture is drawn here, so the folder holds nothing copied from any game.
+// 15053 list them) and game sprites (15055); each game's scan rows pick out
+// their own files. Every picture is drawn here, so the folder holds nothing
+// copied from any game.
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "app/demo/DosGameFiles.h"
+#include "app/demo/GameSprites.h"
 #include "app/demo/StandardPictures.h"
 #include "platform/FileSystemOps.h"
 #include "platform/NativeFile.h"
@@ -51,6 +53,7 @@ int main(int argc, char** argv) {
     }
     std::map<std::string, std::vector<uint8_t>> files = zentrova::demo::BuildDosGameFiles();
     files.merge(zentrova::demo::BuildStandardPictures());
+    files.merge(zentrova::demo::BuildGameSprites());
     for (const auto& [name, data] : files) {
       if (!WriteFile(zentrova::platform::JoinPath(folder, name), data)) return 1;
     }
