@@ -109,7 +109,7 @@ struct TiledFrame {
   uint32_t tileHeight = 0;
   uint64_t numbersOffset = 0;  // the columns x rows u16 tile numbers
   uint32_t tileCount = 0;
-  uint64_t tileTableOffset = 0;
+  uint32_t tileTableOffset = 0;
   uint32_t endOffset = 0;            // end of the last tile's data
   const RGBQUAD* palette = nullptr;  // 8-bit codes with this palette; none: 16-bit codes
 };

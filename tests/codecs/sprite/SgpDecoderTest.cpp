@@ -154,6 +154,7 @@ TEST(CodecSgp, HostileRowsFailWithAReason) {
       {"second row missing", countOnly, "rows pass the end of the data"},
       {"no rows at all", WriteSgp(1, 1, {}), "too short for the counts"},
       {"zero width", WriteSgp(0, 1, {SgpRow()}), "zero width or height"},
+      {"65535 x 65535 (16 GiB of pixels)", WriteSgp(65535, 65535, {SgpRow()}), "invalid or oversized"},
   };
   for (const Case& c : cases) {
     const DecodeResult d = Decode(c.bytes);
