@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -103,7 +105,10 @@ constexpr RowCase kRowCases[] = {
     {11, "CPackageFilePicDerived<CZipFile>", kFormatPng, false},
     {12, "CPic_FormatAll", kFormatPng, false},  // detected from the content
     {13, "CSoftStarPic_MKF_QEBDOS", 11, true},  // a one-sprite MKF archive (below)
+    {18, "CPic_Format<14,0,CFileBase>", kFormatSgp, false},
     {75, "CPic_Format<2,0,CFileBase>", kFormatTga, false},
+    {80, "CPic_Format<30,0,CFileBase>", kFormatSaf, false},
+    {81, "CPic_Format<31,0,CFileBase>", kFormatSf2, false},
     {93, "CPackageFilePicDerived<CZipFile>", kFormatPng, false},
     {105, "CPackageFilePicDerived<CZipFile>", kFormatPng, false},
     {215, "CPic_Format<0,0,CFileBase>", kFormatBmp, false},
@@ -165,6 +170,9 @@ TEST_P(RegistryCreatorRow, OpensATinyFileWithItsDecoder) {
   // Every standard row gets a magic decoder (MNG and TIFF included), so the
   // row that is reached shows in the log.
   MagicCodecs codecs{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  // Game codec rows get theirs too.
+  std::optional<MagicCodecs> gameCodec;
+  if (c.formatId > kFormatDib) gameCodec.emplace(std::initializer_list<int32_t>{c.formatId});
   std::unique_ptr<CGamePic> pic = CreatePictureSource(c.typeId);
   ASSERT_NE(pic, nullptr);
   test::MemoryFileSystem files;
