@@ -10,6 +10,7 @@ add_executable(make_demo_game
                ${CMAKE_CURRENT_SOURCE_DIR}/demo/DosGameFiles.cpp
                ${CMAKE_CURRENT_SOURCE_DIR}/demo/GameFonts.cpp
                ${CMAKE_CURRENT_SOURCE_DIR}/demo/GameTextures.cpp
+               ${CMAKE_CURRENT_SOURCE_DIR}/demo/GameSprites.cpp
                ${CMAKE_CURRENT_SOURCE_DIR}/demo/StandardPictures.cpp)
 target_link_libraries(make_demo_game PRIVATE zentrova_testkit)
 target_compile_options(make_demo_game PRIVATE ${ZENTROVA_WARNINGS})

@@ -15,8 +15,8 @@ struct Magic {
 
 // Four-byte magics, tried first.
 constexpr std::array<Magic, 5> kLongMagics{{
-    {std::string_view("SAF\x05", 4), 30},  // SAF sprite
-    {std::string_view("SF2\x05", 4), 31},  // SF2 sprite
+    {std::string_view("SAF\x05", 4), kFormatSaf},  // SAF sprite
+    {std::string_view("SF2\x05", 4), kFormatSf2},  // SF2 sprite
     {"WFTX", kFormatWft},                  // WFT texture
     {"GT1G", kFormatG1t},                  // G1T texture
     {"TLHS", kFormatShp},                  // SHP sprite
@@ -24,7 +24,7 @@ constexpr std::array<Magic, 5> kLongMagics{{
 
 // Three-byte magics, tried after those.
 constexpr std::array<Magic, 6> kShortMagics{{
-    {"xbm", 50},  // xbm sprite
+    {"xbm", kFormatXbm},  // xbm sprite
     {"ASF", kFormatAsf},
     {"MPC", kFormatMpc},
     {"SHD", kFormatShd},

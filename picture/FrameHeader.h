@@ -107,10 +107,32 @@ int CompositeOnBackground(FrameHeader& header, uint8_t* pixels, uint32_t colour)
 // into an exported file.
 PixelBuffer AllocatePixels(uint64_t size);
 
-// 16-bit colour expansions to opaque 32-bit B,G,R,A pixels (used by many
-// decoders): each 5-bit component c becomes c x 255 / 31 (rounded down),
-// 6-bit components c x 255 / 63.
+// 16-bit colours to 32-bit B,G,R,A pixels (used by many decoders and
+// sprite codecs). Each 5-bit component c becomes c x 255 / 31 (rounded
+// down: 0, 8, 16, ... 246, 255).
+// Expand555: red in bits 10-14, green 5-9, blue 0-4 (bit 15 ignored);
+// alpha 255.
 uint32_t Expand555(uint16_t pixel);
+// Expand565: red in bits 11-15 and blue in bits 0-4 as above; the 6-bit
+// green (bits 5-10) becomes green x 4 (0 to 252), the games' own rule;
+// alpha 255.
 uint32_t Expand565(uint16_t pixel);
+// A 5-6-5 colour premultiplied by its opacity, with a transparency level t
+// from 0 (opaque) to 31 (invisible); levels above 31 count as 31. With
+// d = 31 - t: alpha = d x 255 / 31 (rounded down); d = 0 gives the pixel 0;
+// otherwise each component c becomes c x 31 / d (limited to 255) and the
+// pixel is alpha << 24 | red' << 19 | green' << 10 | blue' << 3, the
+// components combined by bitwise or (well-formed data keep red' and blue'
+// below 32 and green' below 64, so they do not overlap).
+uint32_t Unpremultiply565(uint16_t pixel, uint32_t transparency);
+
+// Stores a 32-bit pixel value (blue in bits 0-7 ... alpha in 24-31) as the
+// four bytes B,G,R,A of a frame.
+inline void StorePixel32(uint8_t* p, uint32_t value) {
+  p[0] = static_cast<uint8_t>(value);
+  p[1] = static_cast<uint8_t>(value >> 8);
+  p[2] = static_cast<uint8_t>(value >> 16);
+  p[3] = static_cast<uint8_t>(value >> 24);
+}
 
 }  // namespace zentrova

@@ -188,9 +188,20 @@ uint32_t Expand555(uint16_t pixel) {
 
 uint32_t Expand565(uint16_t pixel) {
   const uint32_t b = ExpandComponent(pixel & 0x1F, 31);
-  const uint32_t g = ExpandComponent((pixel >> 5) & 0x3F, 63);
+  const uint32_t g = ((pixel >> 5) & 0x3Fu) * 4;
   const uint32_t r = ExpandComponent((pixel >> 11) & 0x1F, 31);
   return b | g << 8 | r << 16 | 0xFF000000u;
+}
+
+uint32_t Unpremultiply565(uint16_t pixel, uint32_t transparency) {
+  // A level above 31 would make the divisor negative: it counts as 31.
+  const uint32_t d = 31 - std::min<uint32_t>(transparency, 31);
+  if (d == 0) return 0;
+  const uint32_t alpha = d * 255 / 31;
+  const uint32_t r = std::min<uint32_t>(((pixel >> 11) & 0x1Fu) * 31 / d, 255);
+  const uint32_t g = std::min<uint32_t>(((pixel >> 5) & 0x3Fu) * 31 / d, 255);
+  const uint32_t b = std::min<uint32_t>((pixel & 0x1Fu) * 31 / d, 255);
+  return alpha << 24 | r << 19 | g << 10 | b << 3;
 }
 
 }  // namespace zentrova

@@ -23,6 +23,10 @@
 #include "formats/kingsoft/MpcDecoder.h"
 #include "formats/kingsoft/ShdDecoder.h"
 #include "formats/kingsoft/SprDecoder.h"
+#include "codecs/sprite/SafDecoder.h"
+#include "codecs/sprite/Sf2Decoder.h"
+#include "codecs/sprite/SgpDecoder.h"
+#include "codecs/sprite/XbmDecoder.h"
 #include "formats/mkf/MkfRleSprite.h"
 #include "output/BmpEncoder.h"
 #include "output/JpegEncoder.h"
@@ -49,7 +53,7 @@ constexpr std::array<CodecRow, kCodecTableRows> kRows{{
     {11, "MKF sprite", DecodeMkfRleSprite, nullptr},  // RLE sprite of the DOS game's MKF archives
     {12, nullptr, nullptr, nullptr},
     {13, nullptr, nullptr, nullptr},
-    {14, nullptr, nullptr, nullptr},
+    {14, "SGP", DecodeSgp, nullptr},  // SGP sprite
     {15, nullptr, nullptr, nullptr},
     {16, nullptr, nullptr, nullptr},
     {17, nullptr, nullptr, nullptr},
@@ -65,8 +69,8 @@ constexpr std::array<CodecRow, kCodecTableRows> kRows{{
     {27, nullptr, nullptr, nullptr},
     {28, nullptr, nullptr, nullptr},
     {29, nullptr, nullptr, nullptr},
-    {30, nullptr, nullptr, nullptr},
-    {31, nullptr, nullptr, nullptr},
+    {30, "SAF", DecodeSaf, nullptr},  // SAF tiled sprite
+    {31, "SF2", DecodeSf2, nullptr},  // SF2 tiled sprite
     {32, nullptr, nullptr, nullptr},
     {33, nullptr, nullptr, nullptr},
     {34, nullptr, nullptr, nullptr},
@@ -85,7 +89,7 @@ constexpr std::array<CodecRow, kCodecTableRows> kRows{{
     {47, nullptr, nullptr, nullptr},
     {48, nullptr, nullptr, nullptr},
     {49, nullptr, nullptr, nullptr},
-    {50, nullptr, nullptr, nullptr},
+    {50, "xbm", DecodeXbm, nullptr},  // xbm sprite or group
     {51, "MPC", DecodeMPC, nullptr},  // KingSoft MPC sprite
     {52, "ASF", DecodeASF, nullptr},  // KingSoft ASF sprite
     {53, "SHD", DecodeSHD, nullptr},  // KingSoft SHD shadow mask

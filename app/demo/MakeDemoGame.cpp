@@ -2,11 +2,11 @@
 // program opens out of the box.
 //   make_demo_game FOLDER
 // FOLDER receives the DOS game's MKF archives (open it as command 2550),
-// pictures in the standard formats with a ZIP package (commands 15055 and
-// 15053 list them), a bitmap font (command 3514), G00 pictures in a
-// sub-folder (command 15306) and a CPK package (command 15079); each game's
-// scan rows pick out their own files. Every picture is drawn here, so the
-// folder holds nothing copied from any game.
+// pictures in the standard formats with a ZIP package and a game sprite
+// (commands 15055 and 15053 list them), a bitmap font (command 3514), G00
+// pictures in a sub-folder (command 15306) and a CPK package (command
+// 15079); each game's scan rows pick out their own files. Every picture is
+// drawn here, so the folder holds nothing copied from any game.
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -19,6 +19,7 @@
 #include "app/demo/DosGameFiles.h"
 #include "app/demo/GameFonts.h"
 #include "app/demo/GameTextures.h"
+#include "app/demo/GameSprites.h"
 #include "app/demo/StandardPictures.h"
 #include "platform/FileSystemOps.h"
 #include "platform/NativeFile.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
     files.merge(zentrova::demo::BuildGameFonts());
     files.merge(zentrova::demo::BuildGameTextures());
     files.merge(zentrova::demo::BuildCpkGameFiles());
+    files.merge(zentrova::demo::BuildGameSprites());
     for (const auto& [name, data] : files) {
       // A name with a '/' goes into that sub-folder.
       const size_t slash = name.rfind('/');

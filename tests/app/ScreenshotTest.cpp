@@ -162,6 +162,7 @@ void ScreenshotTest::mainWindowOnStandardFormats_data() {
   QTest::newRow("tga-alpha") << "badge.tga" << 0u << 0u << true;
   QTest::newRow("jpeg") << "aurora.jpg" << 0u << 0u << false;
   QTest::newRow("zip-package") << "gallery.zip" << 0u << 0u << false;
+  QTest::newRow("sgp-sprite") << "crystal-ball.sgp" << 0u << 0u << true;
 }
 
 void ScreenshotTest::mainWindowOnStandardFormats() {

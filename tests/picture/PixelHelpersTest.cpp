@@ -261,18 +261,50 @@ TEST(PicturePixelHelpers, SixteenBitExpansions) {
     uint32_t from555;
     uint32_t from565;
   } cases[] = {
-      {0x0000, 0xFF000000, 0xFF000000}, {0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF},
-      {0x7FFF, 0xFFFFFFFF, 0xFF7BFFFF},  // 565: red 15 -> 123
+      {0x0000, 0xFF000000, 0xFF000000},  // black
+      {0xFFFF, 0xFFFFFFFF, 0xFFFFFCFF},  // 565 green 63 x 4 = 252
+      {0x7FFF, 0xFFFFFFFF, 0xFF7BFCFF},  // 565: red 15 -> 123, green 252
       {0x001F, 0xFF0000FF, 0xFF0000FF},  // blue only
       {0x0001, 0xFF000008, 0xFF000008},  // 1 x 255 / 31 = 8
       {0x0020, 0xFF000800, 0xFF000400},  // lowest green: 8 (5 bits), 4 (6 bits)
       {0x8000, 0xFF000000, 0xFF830000},  // 555 ignores bit 15; 565 red 16 -> 131
-      {0x7C00, 0xFFFF0000, 0xFF7B8100},  // 555 red; 565 red 15, green 32 -> 129
+      {0x7C00, 0xFFFF0000, 0xFF7B8000},  // 555 red; 565 red 15, green 32 x 4 = 128
+      {0x07E0, 0xFF08FF00, 0xFF00FC00},  // 565 green only: 252, never 255 (555: red 1, green 31)
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Expand555(c.pixel), c.from555) << std::hex << c.pixel;
     EXPECT_EQ(Expand565(c.pixel), c.from565) << std::hex << c.pixel;
   }
+}
+
+// Premultiplied 5-6-5 colours with a transparency level: components are
+// divided back by the opacity and land in the top bits of their byte.
+TEST(PicturePixelHelpers, UnpremultipliedColours) {
+  struct Case {
+    uint16_t pixel;
+    uint32_t transparency;
+    uint32_t expected;
+  } cases[] = {
+      {0xF800, 0, 0xFFF80000},   // red 31 x 8 = 248, opaque
+      {0xF800, 31, 0},           // invisible: the pixel is 0
+      {0xFFFF, 31, 0},           //   whatever its colour
+      {0xFFFF, 0, 0xFFF8FCF8},   // white: 31 x 8, 63 x 4, 31 x 8
+      {0x0000, 0, 0xFF000000},   // opaque black
+      {0x0000, 30, 0x08000000},  // d = 1: alpha 255 / 31 = 8
+      // d = 16: red 8 x 31 / 16 = 15, green 16 x 31 / 16 = 31, blue 4 x 31 / 16 = 7
+      {static_cast<uint16_t>(8 << 11 | 16 << 5 | 4), 15, 0x83787C38},
+      // Levels above 31 count as 31 (no division by a negative number).
+      {0xF800, 32, 0},
+      {0xFFFF, 255, 0},
+      {0xFFFF, 0xFFFFFFFF, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Unpremultiply565(c.pixel, c.transparency), c.expected)
+        << std::hex << c.pixel << " t " << std::dec << c.transparency;
+  }
+  // Data that is not premultiplied overflows its component; each is held
+  // to 255 and the result stays a plain or of the parts.
+  EXPECT_EQ(Unpremultiply565(0xFFFF, 30), (8u << 24) | (255u << 19) | (255u << 10) | (255u << 3));
 }
 
 TEST(PicturePixelHelpers, MasksSitInTheFirstTwelveBytesAfterTheHeader) {

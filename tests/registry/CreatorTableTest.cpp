@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -110,7 +111,10 @@ constexpr RowCase kRowCases[] = {
     {14, "CPackageFilePicDerived<CSoftStarFile_CPK>", kFormatBmp, false},
     {15, "CPackageFilePicDerived<CSoftStarFile_CPK4>", kFormatBmp, false},
     {16, "CPackageFilePicDerived<CSoftStarFile_CPK4>", kFormatBmp, false},
+    {18, "CPic_Format<14,0,CFileBase>", kFormatSgp, false},
     {75, "CPic_Format<2,0,CFileBase>", kFormatTga, false},
+    {80, "CPic_Format<30,0,CFileBase>", kFormatSaf, false},
+    {81, "CPic_Format<31,0,CFileBase>", kFormatSf2, false},
     {93, "CPackageFilePicDerived<CZipFile>", kFormatPng, false},
     {105, "CPackageFilePicDerived<CZipFile>", kFormatPng, false},
     {165, "CPic_Format<72,0,CFileBase>", kFormatWft, false},
@@ -228,9 +232,9 @@ TEST_P(RegistryCreatorRow, OpensATinyFileWithItsDecoder) {
   // Every standard row gets a magic decoder (MNG and TIFF included), so the
   // row that is reached shows in the log.
   MagicCodecs codecs{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
-  // A game format's row gets one too.
+  // Game codec rows get theirs too.
   std::optional<MagicCodecs> gameCodec;
-  if (c.formatId > 9) gameCodec.emplace(std::initializer_list<int32_t>{c.formatId});
+  if (c.formatId > kFormatDib) gameCodec.emplace(std::initializer_list<int32_t>{c.formatId});
   std::unique_ptr<CGamePic> pic = CreatePictureSource(c.typeId);
   ASSERT_NE(pic, nullptr);
   test::MemoryFileSystem files;

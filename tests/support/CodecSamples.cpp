@@ -11,6 +11,7 @@
 #include "support/GameFontWriters.h"
 #include "support/KingSoftSpriteWriters.h"
 #include "support/Palette8.h"
+#include "support/SpriteWriters.h"
 #include "support/StandardImageWriters.h"
 #include "support/TextureWriters.h"
 #include "support/ZipWriter.h"
@@ -224,12 +225,83 @@ SourceSample Cpk(int32_t typeId, const char* fileName, uint32_t version) {
       {"extra length", record + 24, 4, false, kLen}};
   if (version == 2) fields.push_back({"enciphered", record + 28, 4, false, kEtc});
   return {typeId, fileName, std::move(bytes), std::move(fields)};
+// Sprite codecs: a 5 x 3 SGP of every kind of pixel; tiled sprites of two
+// frames over 2 x 2 tiles; an xbm group of a plain sprite with run-coded
+// alpha and a run-coded one with plain alpha.
+Bytes Sgp() { return EncodeSgp(SmallRgba()); }
+
+TiledSprite SmallTiled() {
+  TiledSprite s;
+  s.tileWidth = 2;
+  s.tileHeight = 2;
+  s.tiles = {EncodeTile16({0x7C00, 0x7C00, 0x03E0, 0x001F}), EncodeTile16({-1, 0x7FFF, 0x1234, -1})};
+  s.frames = {TiledSpriteFrame{2, 1, 3, 2, {0, 1}}, TiledSpriteFrame{1, 2, 0, 0, {1, 0}}};
+  return s;
+}
+
+Bytes Sf2(bool packed) {
+  TiledSprite s = SmallTiled();
+  s.packed = packed;
+  s.extra = packed ? 4 : 0;
+  return WriteSf2(s);
+}
+
+std::vector<HeaderField> TiledFields(bool sf2) {
+  if (!sf2) {
+    return {{"signature", 0, 4, false, kEtc},    {"tile width", 7, 2, false, kDim},
+            {"tile height", 9, 2, false, kDim},  {"frame count", 22, 2, false, kCnt},
+            {"frame table", 24, 4, false, kOff}, {"tile count", 32, 2, false, kCnt},
+            {"tile table", 34, 4, false, kOff},  {"end offset", 44, 4, false, kOff}};
+  }
+  return {
+      {"signature", 0, 4, false, kEtc},    {"tile width", 7, 2, false, kDim},    {"tile height", 9, 2, false, kDim},
+      {"packed", 11, 1, false, kEtc},      {"region start", 22, 4, false, kOff}, {"frame count", 30, 2, false, kCnt},
+      {"frame table", 32, 4, false, kOff}, {"tile count", 40, 2, false, kCnt},   {"tile table", 42, 4, false, kOff},
+      {"end offset", 52, 4, false, kOff},  {"extra length", 56, 4, false, kLen}};
+}
+
+Bytes Xbm(uint32_t& secondMember) {
+  XbmSprite first;
+  first.width = 3;
+  first.height = 2;
+  first.colours = {0xF800, 0x07E0, 0x001F, 0xFFFF, 0x0000, 0x8410};
+  first.alpha = XbmSprite::Alpha::kRun;
+  first.alphas = {-1, 128, 64, 255, -1, 0};
+  XbmSprite second = first;
+  second.form = 0x0F10;
+  second.key = 0x7C1F;
+  second.runColours = true;
+  second.colours = {-1, 0x7C00, 0x03E0, 0x001F, -1, -1};
+  second.alpha = XbmSprite::Alpha::kPlain;
+  second.alphas = {0, 200, 100, 50, 25, 0};
+  const Bytes a = WriteXbm(first);
+  secondMember = static_cast<uint32_t>(24 + 8 + a.size());
+  return WriteXbmGroup({a, WriteXbm(second)});
+}
+
+std::vector<HeaderField> XbmFields(uint32_t secondMember) {
+  std::vector<HeaderField> fields = {{"group signature", 0, 4, false, kEtc},
+                                     {"member count", 16, 4, false, kCnt},
+                                     {"first member offset", 24, 4, false, kOff},
+                                     {"second member offset", 28, 4, false, kOff}};
+  for (const uint32_t member : {32u, secondMember}) {
+    fields.insert(fields.end(), {{"member signature", member, 4, false, kEtc},
+                                 {"width", member + 20, 4, false, kDim},
+                                 {"height", member + 24, 4, false, kDim},
+                                 {"flags", member + 28, 4, false, kEtc},
+                                 {"key colour", member + 32, 4, false, kEtc},
+                                 {"alpha flags", member + 36, 4, false, kEtc},
+                                 {"alpha plane size", member + 40, 4, false, kLen}});
+  }
+  return fields;
 }
 
 }  // namespace
 
 std::vector<DecoderSample> DecoderSamples() {
   const RgbaCanvas rgba = SmallRgba();
+  uint32_t secondMember = 0;
+  const Bytes xbm = Xbm(secondMember);
   const IndexCanvas indexed = SmallIndexed();
   const Bytes bmp = WriteBmp24(rgba);
   return {
@@ -349,6 +421,15 @@ std::vector<DecoderSample> DecoderSamples() {
         {"size", test::kG1tTableOffset + 10, 1, false, kDim}}},
       {kFormatPdt, test::WritePdt10(5, 3, SmallBgra(), true), kPdtFields},
       {kFormatG00, G00(), kG00Fields},
+      {kFormatSgp,
+       Sgp(),
+       {{"signature", 0, 4, false, kEtc},
+        {"height", 6, 2, false, kDim},
+        {"width", 8, 2, false, kDim},
+        {"first row length", 13, 2, false, kLen}}},
+      {kFormatSaf, WriteSaf(SmallTiled()), TiledFields(false)},
+      {kFormatSf2, Sf2(true), TiledFields(true)},
+      {kFormatXbm, xbm, XbmFields(secondMember)},
   };
 }
 
@@ -397,6 +478,9 @@ std::vector<SourceSample> SourceSamples() {
       Cpk(14, "sample.cpk", 1),
       Cpk(15, "sample.cpk", 2),
       Cpk(16, "sample.smp", 2),
+      {18, "sample.sgp", Sgp(), {{"height", 6, 2, false, kDim}, {"width", 8, 2, false, kDim}}},
+      {80, "sample.saf", WriteSaf(SmallTiled()), TiledFields(false)},
+      {81, "sample.sf2", Sf2(false), TiledFields(true)},
   };
 }
 
