@@ -1,9 +1,10 @@
 // Host tool of the build: writes the demo game folder that the desktop
 // program opens out of the box.
 //   make_demo_game FOLDER
-// FOLDER receives the DOS game's MKF archives (open it as command 2550) and
+// FOLDER receives the DOS game's MKF archives (open it as command 2550),
 // pictures in the standard formats with a ZIP package (commands 15055 and
-// 15053 list them); each game's scan rows pick out their own files. Every
+// 15053 list them) and a KingSoft PAK package under Data/ (command 3000);
+// each game's scan rows pick out their own files. Every
 // picture is drawn here, so the folder holds nothing copied from any game.
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "app/demo/DosGameFiles.h"
+#include "app/demo/KingSoftGameFiles.h"
 #include "app/demo/StandardPictures.h"
 #include "platform/FileSystemOps.h"
 #include "platform/NativeFile.h"
@@ -51,8 +53,16 @@ int main(int argc, char** argv) {
     }
     std::map<std::string, std::vector<uint8_t>> files = zentrova::demo::BuildDosGameFiles();
     files.merge(zentrova::demo::BuildStandardPictures());
+    files.merge(zentrova::demo::BuildKingSoftGameFiles());
     for (const auto& [name, data] : files) {
-      if (!WriteFile(zentrova::platform::JoinPath(folder, name), data)) return 1;
+      const std::string path = zentrova::platform::JoinPath(folder, name);
+      // Names may hold sub-folders ('/'), as the games' scan rows expect.
+      const std::string parent = path.substr(0, path.size() - zentrova::platform::BaseName(path).size());
+      if (!zentrova::platform::CreateDirectories(parent, error)) {
+        std::fprintf(stderr, "make_demo_game: cannot create %s: %s\n", parent.c_str(), error.message().c_str());
+        return 1;
+      }
+      if (!WriteFile(path, data)) return 1;
     }
     std::printf("make_demo_game: %zu files in %s\n", files.size(), folder.c_str());
     return 0;
