@@ -77,7 +77,7 @@ def literal_nrv2b(data):
 def nrv2b(data):
     if UCL is None:
         return literal_nrv2b(data)
-    out = ctypes.create_string_buffer(len(data) + len(data) // 8 + 256)
+    out = ctypes.create_string_buffer(len(data) + len(data) // 4 + 1024)
     length = ctypes.c_uint(len(out))
     if UCL.ucl_nrv2b_99_compress(data, ctypes.c_uint(len(data)), out, ctypes.byref(length), None, 10, None,
                                  None) != 0:

@@ -3,9 +3,14 @@
 // The hot loop walks raw pointers: every byte it reads is taken only while
 // the read pointer is below the source end, and every write is preceded by
 // a check against the destination end, so the bounds hold without the
-// checked span loads.
+// checked span loads. For speed it takes a run of literals at once (as many
+// as the bit byte's leading 1 bits say) and the bit pairs of the offset and
+// length codes two bits at a time (bench/nrv2b.cpp compares it with
+// libucl's decoders).
 #include "formats/kingsoft/Nrv2b.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -30,32 +35,19 @@ bool Fail(uint64_t offset, const std::string& what) {
   return false;
 }
 
-// The bit bytes: a fetched byte is held as byte x 2 + 1, so that the low
-// seven bits become 0 exactly when its eight bits have been shifted out.
-// Past the end of the source the bits read as 0 and `overrun` is set; the
-// caller's loops end on their own bounds and then report the cut-off stream.
-class BitBytes {
- public:
-  BitBytes(const uint8_t*& ip, const uint8_t* end) : ip_(ip), end_(end) {}
-
-  uint32_t Next() {
-    if ((held_ & 0x7F) != 0) {
-      held_ <<= 1;
-    } else if (ip_ < end_) {
-      held_ = uint32_t{*ip_++} * 2 + 1;
-    } else {
-      overrun = true;
-      held_ = 1;
-    }
-    return (held_ >> 8) & 1;
-  }
-
-  bool overrun = false;
-
- private:
-  const uint8_t*& ip_;
-  const uint8_t* end_;
-  uint32_t held_ = 0;
+// Why a decode stopped; the decoder loop only records it, and the report is
+// written after the loop, so that no state of the loop escapes it.
+enum class Stop : uint8_t {
+  kEnd,            // the end code
+  kLiteralCut,     // a literal byte beyond the source
+  kLiteralFull,    // a literal beyond the destination
+  kCodeRange,      // an offset code past the end code
+  kCodeCut,        // bits of an offset code beyond the source
+  kOffsetByteCut,  // the offset byte beyond the source
+  kLengthFull,     // a match length beyond the destination
+  kMatchCut,       // bits of a match length beyond the source
+  kBeforeOutput,   // a match offset before the start of the output
+  kMatchFull,      // a match beyond the destination
 };
 
 }  // namespace
@@ -75,30 +67,101 @@ bool Nrv2bDecompress(const uint8_t* source, uint32_t sourceLength, uint8_t* dest
   const uint8_t* const sourceEnd = source + sourceLength;
   uint8_t* op = destination;
   uint8_t* const destinationEnd = destination + destinationLength;
-  BitBytes bits(ip, sourceEnd);
   uint32_t lastOffset = 1;
-  auto at = [&] { return static_cast<uint64_t>(ip - source); };
-  auto written = [&] { return std::to_string(op - destination) + " of " + std::to_string(destinationLength); };
+  uint32_t offset = 0;
 
+  // The unread bits of the bit byte, left-aligned (bit 31 is the next one),
+  // and how many there are. Past the end of the source the bits read as 0
+  // and `overrun` is set; the loops below end on their own bounds and then
+  // report the cut-off stream.
+  uint32_t bits = 0;
+  uint32_t held = 0;
+  bool overrun = false;
+  auto refill = [&]() __attribute__((always_inline)) {
+    if (ip < sourceEnd) {
+      bits = uint32_t{*ip++} << 24;
+    } else {
+      overrun = true;
+      bits = 0;
+    }
+    held = 8;
+  };
+  auto nextBit = [&]() __attribute__((always_inline))->uint32_t {
+    if (held == 0) refill();
+    const uint32_t bit = bits >> 31;
+    bits <<= 1;
+    --held;
+    return bit;
+  };
+
+  Stop stop = Stop::kEnd;
   for (;;) {
-    while (bits.Next() != 0) {
-      if (ip >= sourceEnd) return Fail(at(), "stream ends inside a literal");
-      if (op >= destinationEnd) return Fail(at(), "literal beyond the destination (" + written() + " bytes)");
-      *op++ = *ip++;
+    // Literals: the run of 1 bits left in the bit byte says how many follow
+    // at once (the literal bytes come after the bit byte in the stream).
+    for (;;) {
+      if (held == 0) refill();
+      const auto run = static_cast<uint32_t>(std::min<int>(std::countl_one(bits), static_cast<int>(held)));
+      if (run == 0) {
+        bits <<= 1;  // the 0 bit: a match follows
+        --held;
+        break;
+      }
+      const size_t sourceLeft = static_cast<size_t>(sourceEnd - ip);
+      const size_t room = static_cast<size_t>(destinationEnd - op);
+      if (sourceLeft >= 8 && room >= 8) {
+        // Eight bytes copied, `run` (at most 8) of them kept.
+        uint64_t word;
+        std::memcpy(&word, ip, sizeof word);
+        std::memcpy(op, &word, sizeof word);
+      } else if (run > sourceLeft || run > room) {
+        stop = run > sourceLeft ? Stop::kLiteralCut : Stop::kLiteralFull;
+        const size_t whole = std::min(sourceLeft, room);
+        if (whole != 0) std::memcpy(op, ip, whole);
+        ip += whole;
+        op += whole;
+        break;
+      } else {
+        std::memcpy(op, ip, run);
+      }
+      ip += run;
+      op += run;
+      bits <<= run;
+      held -= run;
+    }
+    if (stop != Stop::kEnd) break;
+
+    // The offset code, a value bit and its stop bit at a time; both are
+    // taken at once while the bit byte still holds two.
+    uint32_t code = 1;
+    for (;;) {
+      uint32_t last;
+      if (held >= 2) {
+        code = code * 2 + (bits >> 31);
+        last = (bits >> 30) & 1;
+        bits <<= 2;
+        held -= 2;
+      } else {
+        code = code * 2 + nextBit();
+        last = nextBit();
+      }
+      if (code > kLargestOffsetCode) {
+        stop = overrun ? Stop::kCodeCut : Stop::kCodeRange;
+        break;
+      }
+      if (last != 0) break;
+    }
+    if (stop != Stop::kEnd) break;
+    if (overrun) {
+      stop = Stop::kCodeCut;
+      break;
     }
 
-    uint32_t code = 1;
-    do {
-      code = code * 2 + bits.Next();
-      if (code > kLargestOffsetCode) {
-        return Fail(at(), bits.overrun ? "stream ends inside an offset code" : "offset code out of range");
-      }
-    } while (bits.Next() == 0);
-    if (bits.overrun) return Fail(at(), "stream ends inside an offset code");
-
-    uint32_t offset = lastOffset;
+    offset = lastOffset;
     if (code != 2) {
-      if (ip >= sourceEnd) return Fail(at(), "stream ends before an offset byte");
+      if (ip >= sourceEnd) {
+        stop = Stop::kOffsetByteCut;
+        break;
+      }
       const uint32_t value = (code - 3) * 256 + *ip++;
       if (value == kEndOffset) break;
       offset = value + 1;
@@ -106,43 +169,67 @@ bool Nrv2bDecompress(const uint8_t* source, uint32_t sourceLength, uint8_t* dest
     }
 
     const size_t room = static_cast<size_t>(destinationEnd - op);
-    size_t length = bits.Next();
-    length = length * 2 + bits.Next();
+    size_t length;
+    if (held >= 2) {
+      length = bits >> 30;
+      bits <<= 2;
+      held -= 2;
+    } else {
+      length = nextBit();
+      length = length * 2 + nextBit();
+    }
     if (length == 0) {
       length = 1;
-      do {
-        length = length * 2 + bits.Next();
-        if (length > room) {
-          return Fail(at(), bits.overrun ? "stream ends inside a match length"
-                                         : "match beyond the destination (" + written() + " bytes)");
+      for (;;) {
+        uint32_t last;
+        if (held >= 2) {
+          length = length * 2 + (bits >> 31);
+          last = (bits >> 30) & 1;
+          bits <<= 2;
+          held -= 2;
+        } else {
+          length = length * 2 + nextBit();
+          last = nextBit();
         }
-      } while (bits.Next() == 0);
+        if (length > room) {
+          stop = overrun ? Stop::kMatchCut : Stop::kLengthFull;
+          break;
+        }
+        if (last != 0) break;
+      }
+      if (stop != Stop::kEnd) break;
       length += 2;
     }
     if (offset > kLongOffset) ++length;
-    if (bits.overrun) return Fail(at(), "stream ends inside a match");
+    if (overrun) {
+      stop = Stop::kMatchCut;
+      break;
+    }
 
     size_t count = length + 1;
     if (offset > static_cast<size_t>(op - destination)) {
-      return Fail(at(), "match offset " + std::to_string(offset) + " reaches before the output (" +
-                            std::to_string(op - destination) + " bytes written)");
+      stop = Stop::kBeforeOutput;
+      break;
     }
-    if (count > room) return Fail(at(), "match beyond the destination (" + written() + " bytes)");
+    if (count > room) {
+      stop = Stop::kMatchFull;
+      break;
+    }
 
     const uint8_t* from = op - offset;
     if (offset >= 8 && room - count >= 7) {
       // Eight bytes at a time: each word is read only from bytes already
       // final (the offset is at least 8), and the few bytes written past
       // the match stay inside the destination and are overwritten next.
-      uint8_t* const stop = op + count;
+      uint8_t* const matchEnd = op + count;
       do {
         uint64_t word;
         std::memcpy(&word, from, sizeof word);
         std::memcpy(op, &word, sizeof word);
         op += sizeof word;
         from += sizeof word;
-      } while (op < stop);
-      op = stop;
+      } while (op < matchEnd);
+      op = matchEnd;
     } else {
       do {
         *op++ = *from++;
@@ -150,8 +237,31 @@ bool Nrv2bDecompress(const uint8_t* source, uint32_t sourceLength, uint8_t* dest
     }
   }
 
-  if (op != destinationEnd) return Fail(at(), "stream ends after " + written() + " bytes");
-  return true;
+  const uint64_t at = static_cast<uint64_t>(ip - source);
+  const std::string written =
+      std::to_string(op - destination) + " of " + std::to_string(destinationLength) + " bytes written";
+  switch (stop) {
+    case Stop::kEnd:
+      return op == destinationEnd ? true : Fail(at, "stream ends after " + written);
+    case Stop::kLiteralCut:
+      return Fail(at, "stream ends inside a literal");
+    case Stop::kLiteralFull:
+      return Fail(at, "literal beyond the destination (" + written + ")");
+    case Stop::kCodeRange:
+      return Fail(at, "offset code out of range");
+    case Stop::kCodeCut:
+      return Fail(at, "stream ends inside an offset code");
+    case Stop::kOffsetByteCut:
+      return Fail(at, "stream ends before an offset byte");
+    case Stop::kLengthFull:
+    case Stop::kMatchFull:
+      return Fail(at, "match beyond the destination (" + written + ")");
+    case Stop::kMatchCut:
+      return Fail(at, "stream ends inside a match");
+    case Stop::kBeforeOutput:
+      return Fail(at, "match offset " + std::to_string(offset) + " reaches before the output (" + written + ")");
+  }
+  return false;
 }
 
 }  // namespace zentrova

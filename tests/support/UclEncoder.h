@@ -17,8 +17,9 @@ namespace zentrova::test {
 // level 1 (fast) to 10 (best).
 inline std::vector<uint8_t> UclNrv2bEncode(std::span<const uint8_t> data, int level = 10) {
   if (ucl_init() != UCL_E_OK) throw std::runtime_error("ucl_init failed");
-  // Worst case of the compressor: the input plus an eighth and 256 bytes.
-  std::vector<uint8_t> out(data.size() + data.size() / 8 + 256);
+  // Incompressible data grow by about an eighth (one flag bit per literal);
+  // a quarter and 1 KiB more leaves room to spare.
+  std::vector<uint8_t> out(data.size() + data.size() / 4 + 1024);
   ucl_uint length = static_cast<ucl_uint>(out.size());
   static const uint8_t kEmpty = 0;
   const uint8_t* source = data.empty() ? &kEmpty : data.data();
