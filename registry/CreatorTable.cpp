@@ -8,6 +8,9 @@
 #include "formats/cpk/SoftStarFile_CPK.h"
 #include "formats/fonts/GameFont1Bit.h"
 #include "formats/fonts/GameFont4Bit.h"
+#include "formats/kingsoft/KingSoftPackagePic.h"
+#include "formats/kingsoft/KingSoftPic_IMG.h"
+#include "formats/kingsoft/KingSoftRawPic.h"
 #include "formats/mkf/SoftStarPic_MKF_QEBDOS.h"
 #include "package/PackageFilePic.h"
 #include "package/zip/ZipFile.h"
@@ -54,6 +57,13 @@ constexpr std::array kRows{
     ZENTROVA_CREATOR(93, CPackageFilePicDerived<CZipFile>),
     ZENTROVA_CREATOR(105, CPackageFilePicDerived<CZipFile>),
     ZENTROVA_CREATOR(165, CPic_Format<72,0,CFileBase>),
+    ZENTROVA_CREATOR(129, CKingSoftPic_PAK),
+    ZENTROVA_CREATOR(130, CKingSoftPic_PAK),
+    ZENTROVA_CREATOR(131, CKingSoftPic_PAKOL),
+    ZENTROVA_CREATOR(132, CKingSoftPic_PAKOL2),
+    ZENTROVA_CREATOR(133, CKingSoftPic_IMG),
+    ZENTROVA_CREATOR(134, CKingSoftRawPic_DLZ),
+    ZENTROVA_CREATOR(135, CKingSoftRawPic_JZCX),
     ZENTROVA_CREATOR(215, CPic_Format<0,0,CFileBase>),
     ZENTROVA_CREATOR(228, CPic_Format<91,0,CFileBase>),
     ZENTROVA_CREATOR(229, CPic_Format<92,0,CFileBase>),

@@ -15,6 +15,9 @@ PACKAGES=(
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libbz2-dev liblzo2-dev libmng-dev libre2-dev
   # Tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # Test-only: libucl's NRV2B compressor makes fixtures and is the reference
+  # of the NRV2B benchmark (never linked into the product)
+  libucl-dev
   # Command-line front
   libcli11-dev nlohmann-json3-dev
   # Sample and fixture generation

@@ -4,9 +4,10 @@
 // FOLDER receives the DOS game's MKF archives (open it as command 2550),
 // pictures in the standard formats with a ZIP package and a game sprite
 // (commands 15055 and 15053 list them), a bitmap font (command 3514), G00
-// pictures in a sub-folder (command 15306) and a CPK package (command
-// 15079); each game's scan rows pick out their own files. Every picture is
-// drawn here, so the folder holds nothing copied from any game.
+// pictures in a sub-folder (command 15306), a CPK package (command 15079)
+// and a KingSoft PAK package under Data/ (command 3000); each game's scan
+// rows pick out their own files. Every picture is drawn here, so the folder
+// holds nothing copied from any game.
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -20,6 +21,7 @@
 #include "app/demo/GameFonts.h"
 #include "app/demo/GameTextures.h"
 #include "app/demo/GameSprites.h"
+#include "app/demo/KingSoftGameFiles.h"
 #include "app/demo/StandardPictures.h"
 #include "platform/FileSystemOps.h"
 #include "platform/NativeFile.h"
@@ -61,15 +63,16 @@ int main(int argc, char** argv) {
     files.merge(zentrova::demo::BuildGameTextures());
     files.merge(zentrova::demo::BuildCpkGameFiles());
     files.merge(zentrova::demo::BuildGameSprites());
+    files.merge(zentrova::demo::BuildKingSoftGameFiles());
     for (const auto& [name, data] : files) {
-      // A name with a '/' goes into that sub-folder.
-      const size_t slash = name.rfind('/');
-      if (slash != std::string::npos &&
-          !zentrova::platform::CreateDirectories(zentrova::platform::JoinPath(folder, name.substr(0, slash)), error)) {
-        std::fprintf(stderr, "make_demo_game: cannot create %s: %s\n", name.c_str(), error.message().c_str());
+      const std::string path = zentrova::platform::JoinPath(folder, name);
+      // Names may hold sub-folders ('/'), as the games' scan rows expect.
+      const std::string parent = path.substr(0, path.size() - zentrova::platform::BaseName(path).size());
+      if (!zentrova::platform::CreateDirectories(parent, error)) {
+        std::fprintf(stderr, "make_demo_game: cannot create %s: %s\n", parent.c_str(), error.message().c_str());
         return 1;
       }
-      if (!WriteFile(zentrova::platform::JoinPath(folder, name), data)) return 1;
+      if (!WriteFile(path, data)) return 1;
     }
     std::printf("make_demo_game: %zu files in %s\n", files.size(), folder.c_str());
     return 0;

@@ -21,6 +21,7 @@
 #include "package/zip/ZipFile.h"
 #include "registry/CreatorTable.h"
 #include "support/GameFontWriters.h"
+#include "support/KingSoftWriters.h"
 
 namespace zentrova {
 namespace {
@@ -28,6 +29,8 @@ namespace {
 using test::MagicCodecs;
 using test::MagicImage;
 using test::MagicLog;
+
+uint32_t Size32(const std::vector<uint8_t>& bytes) { return static_cast<uint32_t>(bytes.size()); }
 
 TEST(RegistryCreatorTable, RowsAreSortedUniqueAndInRange) {
   const std::span<const CreatorRow> rows = CreatorRows();
@@ -118,6 +121,15 @@ constexpr RowCase kRowCases[] = {
     {93, "CPackageFilePicDerived<CZipFile>", kFormatPng, false},
     {105, "CPackageFilePicDerived<CZipFile>", kFormatPng, false},
     {165, "CPic_Format<72,0,CFileBase>", kFormatWft, false},
+    // KingSoft: entries detected after unpacking (a frame list in 132); the
+    // IMG and raw pictures decode by themselves (tests/formats/kingsoft/).
+    {129, "CKingSoftPic_PAK", kFormatBmp, true},
+    {130, "CKingSoftPic_PAK", kFormatBmp, true},
+    {131, "CKingSoftPic_PAKOL", kFormatBmp, false},
+    {132, "CKingSoftPic_PAKOL2", kFormatBmp, true},
+    {133, "CKingSoftPic_IMG", -1, false},
+    {134, "CKingSoftRawPic_DLZ", -1, false},
+    {135, "CKingSoftRawPic_JZCX", -1, false},
     {215, "CPic_Format<0,0,CFileBase>", kFormatBmp, false},
     {228, "CPic_Format<91,0,CFileBase>", kFormatPdt, false},
     {229, "CPic_Format<92,0,CFileBase>", kFormatG00, false},
@@ -222,6 +234,29 @@ TEST_P(RegistryCreatorRow, OpensATinyFileWithItsDecoder) {
     files.Add("/game/PAT.MKF", std::vector<uint8_t>(40 + 768));
     test::UseMemoryFiles(*pic, files);
     ASSERT_EQ(pic->OpenFile("/game/BALL.MKF"), 1);
+    ASSERT_EQ(pic->Init(nullptr), 1);
+    ASSERT_NE(pic->LoadPicture(0, 0), nullptr) << pic->errorDetail.ToString();
+    EXPECT_EQ(MagicLog().formatId, c.formatId);
+    EXPECT_EQ(MagicLog().fromMemory, c.readsWholeEntry);
+    return;
+  }
+
+  if (c.typeId >= 129 && c.typeId <= 135) {
+    std::unique_ptr<CGamePic> pic = CreatePictureSource(c.typeId);
+    ASSERT_NE(pic, nullptr);
+    if (c.formatId < 0) return;
+    MagicCodecs codecs{c.formatId};
+    const std::vector<uint8_t> image = MagicImage(c.formatId);
+    const auto size = static_cast<uint32_t>(image.size());
+    const std::vector<uint8_t> list = testkit::WriteFrameList({{image, size, 0}});
+    test::MemoryFileSystem files;
+    files.Add("/game/Data/a.pak",
+              c.typeId <= 130 ? testkit::WriteKingSoftPak({image}).bytes
+              : c.typeId == 131
+                  ? testkit::WriteKingSoftOnlinePak({{image, size, size}}).bytes
+                  : testkit::WriteKingSoftOnlinePak({{list, size, testkit::Online2Field(1, Size32(list))}}).bytes);
+    test::UseMemoryFiles(*pic, files);
+    ASSERT_EQ(pic->OpenFile("/game/Data/a.pak"), 1);
     ASSERT_EQ(pic->Init(nullptr), 1);
     ASSERT_NE(pic->LoadPicture(0, 0), nullptr) << pic->errorDetail.ToString();
     EXPECT_EQ(MagicLog().formatId, c.formatId);

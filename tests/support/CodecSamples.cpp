@@ -1,6 +1,7 @@
 #include "support/CodecSamples.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "core/ByteReader.h"
@@ -10,6 +11,7 @@
 #include "support/Drawing.h"
 #include "support/GameFontWriters.h"
 #include "support/KingSoftSpriteWriters.h"
+#include "support/KingSoftWriters.h"
 #include "support/Palette8.h"
 #include "support/SpriteWriters.h"
 #include "support/StandardImageWriters.h"
@@ -294,6 +296,62 @@ std::vector<HeaderField> XbmFields(uint32_t secondMember) {
                                  {"alpha plane size", member + 40, 4, false, kLen}});
   }
   return fields;
+// The demo palette in 6-bit components (red, green, blue).
+std::array<uint8_t, 768> SixBitPalette() {
+  std::array<uint8_t, 768> out{};
+  const Palette8 palette = DemoPalette();
+  for (size_t i = 0; i < 256; ++i) {
+    out[3 * i] = static_cast<uint8_t>(palette[i].r >> 2);
+    out[3 * i + 1] = static_cast<uint8_t>(palette[i].g >> 2);
+    out[3 * i + 2] = static_cast<uint8_t>(palette[i].b >> 2);
+  }
+  return out;
+}
+
+// KingSoft packages holding one BMP: the single-player PAK (plain or
+// "AGE" header), and the online ones (an NRV2B entry; a frame list).
+SourceSample KingSoftPakSample(int32_t typeId, const Bytes& bmp, bool age) {
+  KingSoftPakOptions options;
+  options.ageForm = age;
+  const KingSoftPak pak = WriteKingSoftPak({bmp}, options);
+  const uint32_t record = pak.recordsAt;
+  std::vector<HeaderField> fields = {{"signature", 0, 4, false, kEtc},
+                                     {"record offset", record + 4, 4, false, kOff},
+                                     {"unpacked size", record + 8, 4, false, kLen},
+                                     {"block size", pak.dataAt[0], 2, false, kLen}};
+  if (age) {
+    fields.insert(fields.end(),
+                  {{"AGE", 4, 4, false, kEtc}, {"count", 8, 4, false, kCnt}, {"method", 12, 4, false, kEtc}});
+  } else {
+    fields.push_back({"count", 4, 4, false, kCnt});
+  }
+  return {typeId, age ? "sample.dat" : "sample.pak", pak.bytes, fields};
+}
+
+SourceSample KingSoftOnlineSample(int32_t typeId, const Bytes& bmp) {
+  const auto size = static_cast<uint32_t>(bmp.size());
+  const Bytes stream = Nrv2bLiteralStream(bmp);
+  const Bytes list = WriteFrameList({{stream, size, 2}});
+  const KingSoftOnlineEntry entry =
+      typeId == 131 ? KingSoftOnlineEntry{stream, size, OnlineField(1, static_cast<uint32_t>(stream.size()))}
+                    : KingSoftOnlineEntry{list, size, Online2Field(1, static_cast<uint32_t>(list.size()))};
+  const KingSoftOnlinePak pak = WriteKingSoftOnlinePak({entry});
+  const uint32_t record = pak.indexAt;
+  std::vector<HeaderField> fields = {{"signature", 0, 4, false, kEtc},
+                                     {"count", 4, 4, false, kCnt},
+                                     {"index position", 8, 4, false, kOff},
+                                     {"data offset", record + 4, 4, false, kOff},
+                                     {"unpacked size", record + 8, 4, false, kLen},
+                                     {"packed field", record + 12, 4, false, kLen}};
+  if (typeId == 132) {
+    const uint32_t table = pak.dataAt[0] + 8 + LoadU32le(list, 4);
+    fields.insert(fields.end(), {{"frame count", pak.dataAt[0], 4, false, kCnt},
+                                 {"frame table position", pak.dataAt[0] + 4, 4, false, kOff},
+                                 {"frame position", table, 4, false, kOff},
+                                 {"frame length", table + 4, 4, false, kLen},
+                                 {"frame packed field", table + 8, 4, false, kLen}});
+  }
+  return {typeId, "sample.pak", pak.bytes, fields};
 }
 
 }  // namespace
@@ -481,6 +539,14 @@ std::vector<SourceSample> SourceSamples() {
       {18, "sample.sgp", Sgp(), {{"height", 6, 2, false, kDim}, {"width", 8, 2, false, kDim}}},
       {80, "sample.saf", WriteSaf(SmallTiled()), TiledFields(false)},
       {81, "sample.sf2", Sf2(false), TiledFields(true)},
+      KingSoftPakSample(129, WriteBmp24(rgba), false),
+      KingSoftPakSample(130, WriteBmp24(rgba), true),
+      KingSoftOnlineSample(131, WriteBmp24(rgba)),
+      KingSoftOnlineSample(132, WriteBmp24(rgba)),
+      {133,
+       "sample.img",
+       WriteKingSoftImg(SmallIndexed(), SixBitPalette()),
+       {{"signature", 0, 4, false, kEtc}, {"width - 1", 6, 2, false, kDim}}},
   };
 }
 
