@@ -17,9 +17,9 @@ struct Magic {
 constexpr std::array<Magic, 5> kLongMagics{{
     {std::string_view("SAF\x05", 4), kFormatSaf},  // SAF sprite
     {std::string_view("SF2\x05", 4), kFormatSf2},  // SF2 sprite
-    {"WFTX", kFormatWft},                  // WFT texture
-    {"GT1G", kFormatG1t},                  // G1T texture
-    {"TLHS", kFormatShp},                  // SHP sprite
+    {"WFTX", kFormatWft},                          // WFT texture
+    {"GT1G", kFormatG1t},                          // G1T texture
+    {"TLHS", kFormatShp},                          // SHP sprite
 }};
 
 // Three-byte magics, tried after those.

@@ -227,6 +227,8 @@ SourceSample Cpk(int32_t typeId, const char* fileName, uint32_t version) {
       {"extra length", record + 24, 4, false, kLen}};
   if (version == 2) fields.push_back({"enciphered", record + 28, 4, false, kEtc});
   return {typeId, fileName, std::move(bytes), std::move(fields)};
+}
+
 // Sprite codecs: a 5 x 3 SGP of every kind of pixel; tiled sprites of two
 // frames over 2 x 2 tiles; an xbm group of a plain sprite with run-coded
 // alpha and a run-coded one with plain alpha.
@@ -296,6 +298,8 @@ std::vector<HeaderField> XbmFields(uint32_t secondMember) {
                                  {"alpha plane size", member + 40, 4, false, kLen}});
   }
   return fields;
+}
+
 // The demo palette in 6-bit components (red, green, blue).
 std::array<uint8_t, 768> SixBitPalette() {
   std::array<uint8_t, 768> out{};
