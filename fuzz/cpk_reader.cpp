@@ -18,37 +18,18 @@
 #include "file/FileSystem.h"
 #include "file/MemoryFile.h"
 #include "formats/cpk/SoftStarFile_CPK.h"
+#include "fuzz/FuzzSupport.h"
 #include "package/zip/PackageKeys.h"
 #include "platform/CodePage.h"
 #include "platform/PathResolver.h"
 
-#define CHECK(cond)                \
-  do {                             \
-    if (!(cond)) __builtin_trap(); \
-  } while (0)
-
 namespace {
 
 using namespace zentrova;
+using fuzz::InputFileSystem;
 
 constexpr uint32_t kMaxDecoded = 1u << 20;
 constexpr uint32_t kMaxEntriesTouched = 256;
-
-// Serves the input as the only file.
-class InputFileSystem : public CFileSystem {
- public:
-  InputFileSystem(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  std::unique_ptr<CAbstractFile> OpenFile(const char* name, uint32_t flags) override {
-    if (name == nullptr || flags != FSO_READ) return nullptr;
-    auto file = std::make_unique<CReadOnlyMemoryFile>(data_, static_cast<uint32_t>(size_), false);
-    file->owner = this;
-    return file;
-  }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-};
 
 // An output that keeps nothing but the count.
 class CountingOutput : public CAbstractFile32 {
@@ -70,54 +51,54 @@ class CountingOutput : public CAbstractFile32 {
 
 void TouchAll(CSoftStarFile_CPKBase& reader, const uint8_t* data, size_t size) {
   const uint32_t count = reader.GetEntryCount();
-  CHECK(count == reader.cpkCount && count == reader.cpkOrder.size() && count == reader.cpkNames.size());
+  ZENTROVA_FUZZ_CHECK(count == reader.cpkCount && count == reader.cpkOrder.size() && count == reader.cpkNames.size());
   uint64_t previousOffset = 0;
   for (uint32_t i = 0; i < count; ++i) {
     const CpkRecord& record = reader.EntryRecord(i);
-    CHECK(record.offset >= previousOffset);
+    ZENTROVA_FUZZ_CHECK(record.offset >= previousOffset);
     previousOffset = record.offset;
-    CHECK((record.attributes & kCpkDropped) == 0);
+    ZENTROVA_FUZZ_CHECK((record.attributes & kCpkDropped) == 0);
     if (i >= kMaxEntriesTouched) continue;
 
     const char* name = reader.GetEntryName(i);
-    CHECK(name != nullptr);
+    ZENTROVA_FUZZ_CHECK(name != nullptr);
     const size_t nameLength = std::strlen(name);
-    CHECK(nameLength <= limits::kMaxNameBytes);
-    CHECK(platform::IsValidUtf8(name));
+    ZENTROVA_FUZZ_CHECK(nameLength <= limits::kMaxNameBytes);
+    ZENTROVA_FUZZ_CHECK(platform::IsValidUtf8(name));
     if (nameLength != 0) {
       const uint32_t found = reader.FindEntry(name);
-      CHECK(found <= i);
-      CHECK(platform::EqualsNoCase(reader.GetEntryName(found), name));
+      ZENTROVA_FUZZ_CHECK(found <= i);
+      ZENTROVA_FUZZ_CHECK(platform::EqualsNoCase(reader.GetEntryName(found), name));
     }
 
     const uint64_t offset = reader.GetEntryOffset(i);
     const uint32_t stored = reader.GetEntrySize(i);
     const uint32_t unpacked = reader.GetEntryUnpackedSize(i);
     if (reader.IsEntryExcluded(i)) {
-      CHECK(!reader.GetEntryNameProblem(i).empty());
-      CHECK(nameLength == 0);
-      CHECK(!ReadEntryToMemory(reader, i, kMaxDecoded));
+      ZENTROVA_FUZZ_CHECK(!reader.GetEntryNameProblem(i).empty());
+      ZENTROVA_FUZZ_CHECK(nameLength == 0);
+      ZENTROVA_FUZZ_CHECK(!ReadEntryToMemory(reader, i, kMaxDecoded));
       continue;
     }
-    CHECK(reader.GetEntryNameProblem(i).empty());
-    CHECK(offset + stored + record.NameLength() <= size);
+    ZENTROVA_FUZZ_CHECK(reader.GetEntryNameProblem(i).empty());
+    ZENTROVA_FUZZ_CHECK(offset + stored + record.NameLength() <= size);
 
     EntryData read = ReadEntryToMemory(reader, i, kMaxDecoded);
     if (read) {
-      CHECK(read.length == unpacked && read.length <= kMaxDecoded);
+      ZENTROVA_FUZZ_CHECK(read.length == unpacked && read.length <= kMaxDecoded);
       if (!reader.IsEntryCompressed(i) && reader.GetEntryCipherMode(i) == kCipherNone) {
-        CHECK(std::memcmp(read.data.get(), data + offset, read.length) == 0);
+        ZENTROVA_FUZZ_CHECK(std::memcmp(read.data.get(), data + offset, read.length) == 0);
       }
     }
     if (unpacked <= 4 * kMaxDecoded) {
       CountingOutput output;
       ExtractResult streamed = ExtractEntryToFile(reader, i, output);
       if (streamed.ok) {
-        CHECK(streamed.length == output.total);
-        CHECK(streamed.length == unpacked || reader.IsEntryDirectory(i));
-        if (read) CHECK(streamed.length == read.length);
+        ZENTROVA_FUZZ_CHECK(streamed.length == output.total);
+        ZENTROVA_FUZZ_CHECK(streamed.length == unpacked || reader.IsEntryDirectory(i));
+        if (read) ZENTROVA_FUZZ_CHECK(streamed.length == read.length);
       } else {
-        CHECK(!streamed.refused || output.total == 0);
+        ZENTROVA_FUZZ_CHECK(!streamed.refused || output.total == 0);
       }
     }
   }
@@ -130,9 +111,9 @@ void Exercise(InputFileSystem& files, const uint8_t* data, size_t size) {
   if (reader.Open("input.cpk", FSO_READ)) {
     TouchAll(reader, data, size);
     reader.Close();
-    CHECK(reader.GetEntryCount() == 0);
+    ZENTROVA_FUZZ_CHECK(reader.GetEntryCount() == 0);
   } else {
-    CHECK(!reader.IsOpen() && reader.GetEntryCount() == 0);
+    ZENTROVA_FUZZ_CHECK(!reader.IsOpen() && reader.GetEntryCount() == 0);
   }
 }
 

@@ -23,11 +23,7 @@
 #include "file/MemoryFile.h"
 #include "formats/fonts/GameFont1Bit.h"
 #include "formats/fonts/GameFont4Bit.h"
-
-#define CHECK(cond)                \
-  do {                             \
-    if (!(cond)) __builtin_trap(); \
-  } while (0)
+#include "fuzz/FuzzSupport.h"
 
 namespace {
 
@@ -73,17 +69,17 @@ const std::vector<uint8_t>& Palette() {
 // The frame's bytes are all there, and the bits after each row's pixels
 // are 0.
 void CheckFrame(const PixelBuffer& pixels, const FrameHeader& header) {
-  CHECK(IsValidHeader(header));
+  ZENTROVA_FUZZ_CHECK(IsValidHeader(header));
   const uint32_t bits = header.bmiHeader.biBitCount;
-  CHECK(bits == 1 || bits == 4);
+  ZENTROVA_FUZZ_CHECK(bits == 1 || bits == 4);
   const uint64_t size = ImageSize(header);
-  CHECK(size != 0 && size <= limits::kMaxFrameBytes);
+  ZENTROVA_FUZZ_CHECK(size != 0 && size <= limits::kMaxFrameBytes);
   const uint32_t stride = RowStride(header.bmiHeader.biWidth, bits);
   const uint64_t usedBits = uint64_t{static_cast<uint32_t>(header.bmiHeader.biWidth)} * bits;
   for (uint64_t row = 0; row * stride < size; ++row) {
     const uint8_t* line = pixels.get() + row * stride;
     for (uint64_t bit = usedBits; bit < uint64_t{stride} * 8; ++bit) {
-      CHECK((line[bit / 8] & (0x80u >> (bit % 8))) == 0);
+      ZENTROVA_FUZZ_CHECK((line[bit / 8] & (0x80u >> (bit % 8))) == 0);
     }
   }
 }
@@ -93,10 +89,10 @@ void LoadOne(CGamePic& pic, uint32_t picture, int32_t frame, uint32_t& budget) {
   --budget;
   PixelBuffer pixels = pic.LoadPicture(picture, frame);
   if (pixels) {
-    CHECK(pic.errorCode == kPicOk);
+    ZENTROVA_FUZZ_CHECK(pic.errorCode == kPicOk);
     CheckFrame(pixels, *pic.header);
   } else {
-    CHECK(pic.errorCode == kPicOk || pic.errorCode == kPicReadFailed);
+    ZENTROVA_FUZZ_CHECK(pic.errorCode == kPicOk || pic.errorCode == kPicReadFailed);
   }
 }
 
@@ -106,7 +102,7 @@ void Exercise(Files& files, const std::string& path) {
   pic.CreateReader();
   pic.reader->fileSystem = &files;
   if (pic.OpenFile(path.c_str()) != 1 || pic.Init(nullptr) != 1) {
-    CHECK(pic.errorCode != kPicOk);
+    ZENTROVA_FUZZ_CHECK(pic.errorCode != kPicOk);
     return;
   }
   const uint32_t count = pic.GetPictureCount();
@@ -124,7 +120,7 @@ void Exercise(Files& files, const std::string& path) {
     LoadOne(pic, picture, static_cast<int32_t>(frames), budget);
     LoadOne(pic, picture, -1, budget);
   }
-  CHECK(pic.LoadPicture(count, 0) == nullptr);
+  ZENTROVA_FUZZ_CHECK(pic.LoadPicture(count, 0) == nullptr);
 }
 
 }  // namespace
