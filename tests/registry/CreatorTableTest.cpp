@@ -120,7 +120,6 @@ constexpr RowCase kRowCases[] = {
     {81, "CPic_Format<31,0,CFileBase>", kFormatSf2, false},
     {93, "CPackageFilePicDerived<CZipFile>", kFormatPng, false},
     {105, "CPackageFilePicDerived<CZipFile>", kFormatPng, false},
-    {165, "CPic_Format<72,0,CFileBase>", kFormatWft, false},
     // KingSoft: entries detected after unpacking (a frame list in 132); the
     // IMG and raw pictures decode by themselves (tests/formats/kingsoft/).
     {129, "CKingSoftPic_PAK", kFormatBmp, true},
@@ -130,6 +129,7 @@ constexpr RowCase kRowCases[] = {
     {133, "CKingSoftPic_IMG", -1, false},
     {134, "CKingSoftRawPic_DLZ", -1, false},
     {135, "CKingSoftRawPic_JZCX", -1, false},
+    {165, "CPic_Format<72,0,CFileBase>", kFormatWft, false},
     {215, "CPic_Format<0,0,CFileBase>", kFormatBmp, false},
     {228, "CPic_Format<91,0,CFileBase>", kFormatPdt, false},
     {229, "CPic_Format<92,0,CFileBase>", kFormatG00, false},
