@@ -71,6 +71,20 @@ TEST_F(CliExportMultiTest, TypesChooseTheFilesAndWorkersAgree) {
   EXPECT_FALSE(platform::Exists(scratch_.Path("none")));
 }
 
+// A listed file that opens with no picture is skipped with its reason on
+// stderr; it gets no sub-folder and does not fail the export of the others.
+TEST_F(CliExportMultiTest, FilesThatDoNotOpenAreSkippedWithTheirReason) {
+  scratch_.WriteFile("bwbj/Pic/Bad/broken.bmp", "BM not a bitmap at all");
+  const std::string out = scratch_.Path("out");
+  for (const char* jobs : {"1", "2"}) {
+    platform::ProcessResult r =
+        RunCli({"export-multi", "15228", scratch_.Path("bwbj"), "-o", out, "--types", "0", "--jobs", jobs});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("skipped Pic\\Bad\\broken.bmp: ")) << jobs;
+    EXPECT_THAT(SortedNames(platform::JoinPath(out, "Pic")), ElementsAre("Sub", "b_1-1.png")) << jobs;
+  }
+}
+
 TEST_F(CliExportMultiTest, RefusedArguments) {
   struct Case {
     std::vector<std::string> args;
