@@ -72,16 +72,18 @@ TEST_F(CliExportMultiTest, TypesChooseTheFilesAndWorkersAgree) {
 }
 
 // A listed file that opens with no picture is skipped with its reason on
-// stderr; it gets no sub-folder and does not fail the export of the others.
+// stderr and does not fail the export of the others.
 TEST_F(CliExportMultiTest, FilesThatDoNotOpenAreSkippedWithTheirReason) {
-  scratch_.WriteFile("bwbj/Pic/Bad/broken.bmp", "BM not a bitmap at all");
-  const std::string out = scratch_.Path("out");
+  scratch_.WriteFile("hero5/Data/broken.pak", "not a package");
   for (const char* jobs : {"1", "2"}) {
-    platform::ProcessResult r =
-        RunCli({"export-multi", "15228", scratch_.Path("bwbj"), "-o", out, "--types", "0", "--jobs", jobs});
+    const std::string out = scratch_.Path(std::string("out") + jobs);
+    platform::ProcessResult r = RunCli({"export-multi", "6004", scratch_.Path("hero5"), "-o", out, "--jobs", jobs});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_THAT(r.err, HasSubstr("skipped Pic\\Bad\\broken.bmp: ")) << jobs;
-    EXPECT_THAT(SortedNames(platform::JoinPath(out, "Pic")), ElementsAre("Sub", "b_1-1.png")) << jobs;
+    EXPECT_THAT(r.err, HasSubstr("skipped Data\\broken.pak: file shorter than an end-of-central-directory record"))
+        << jobs;
+    EXPECT_THAT(SortedNames(platform::JoinPath(out, "Data")),
+                ElementsAre("hero_1-1.png", "hero_2-1.png", "map_1-1.png"))
+        << jobs;
   }
 }
 
