@@ -116,8 +116,12 @@ constexpr uint32_t kFlagMarker = 0xFF00;
 
 }  // namespace
 
-bool LzssDecode(const uint8_t* source, uint32_t sourceLength, uint8_t* destination, uint32_t destinationLength,
-                uint32_t lookahead, uint8_t fill, uint32_t* written) {
+namespace {
+
+// The classic form with the window's last `lookahead` positions holding
+// `tailFill` and the others `fill`.
+bool DecodeClassic(const uint8_t* source, uint32_t sourceLength, uint8_t* destination, uint32_t destinationLength,
+                   uint32_t lookahead, uint8_t fill, uint8_t tailFill, uint32_t* written) {
   constexpr const char* kFormat = "LZSS";
   if (!CheckBuffers(kFormat, source, sourceLength, destination, destinationLength)) return false;
   if (lookahead != kLzssLookahead16 && lookahead != kLzssLookahead18) {
@@ -127,7 +131,7 @@ bool LzssDecode(const uint8_t* source, uint32_t sourceLength, uint8_t* destinati
 
   LzssState state(destination, destinationLength, kWindowSize - lookahead);
   std::memset(state.window(), fill, kWindowSize - lookahead);
-  std::memset(state.window() + kWindowSize - lookahead, 0, lookahead);
+  std::memset(state.window() + kWindowSize - lookahead, tailFill, lookahead);
 
   uint32_t in = 0;
   uint32_t flags = 0;
@@ -152,6 +156,18 @@ bool LzssDecode(const uint8_t* source, uint32_t sourceLength, uint8_t* destinati
     }
   }
   return Finish(kFormat, state, destinationLength, written);
+}
+
+}  // namespace
+
+bool LzssDecode(const uint8_t* source, uint32_t sourceLength, uint8_t* destination, uint32_t destinationLength,
+                uint32_t lookahead, uint8_t fill, uint32_t* written) {
+  return DecodeClassic(source, sourceLength, destination, destinationLength, lookahead, fill, 0, written);
+}
+
+bool LzssDecodeFilledWindow(const uint8_t* source, uint32_t sourceLength, uint8_t* destination,
+                            uint32_t destinationLength, uint32_t lookahead, uint8_t fill, uint32_t* written) {
+  return DecodeClassic(source, sourceLength, destination, destinationLength, lookahead, fill, fill, written);
 }
 
 bool LzssRunDecode(const uint8_t* source, uint32_t sourceLength, uint8_t* destination, uint32_t destinationLength,

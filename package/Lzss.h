@@ -43,6 +43,11 @@ inline constexpr uint32_t kLzssLookahead18 = 18;
 bool LzssDecode(const uint8_t* source, uint32_t sourceLength, uint8_t* destination, uint32_t destinationLength,
                 uint32_t lookahead, uint8_t fill, uint32_t* written = nullptr);
 
+// The classic LZSS with every window position, the last F included,
+// holding `fill` (the SZDD form, whose packer assumed a window of spaces).
+bool LzssDecodeFilledWindow(const uint8_t* source, uint32_t sourceLength, uint8_t* destination,
+                            uint32_t destinationLength, uint32_t lookahead, uint8_t fill, uint32_t* written = nullptr);
+
 // The variant with fill runs: the window starts zero-filled with write
 // position 4,080 (0xFF0). A reference with a nibble below 15 copies
 // nibble + 3 bytes; nibble 15 is a run whose next byte is the fill byte and

@@ -11,6 +11,7 @@
 #include "formats/kingsoft/KingSoftPackagePic.h"
 #include "formats/kingsoft/KingSoftPic_IMG.h"
 #include "formats/kingsoft/KingSoftRawPic.h"
+#include "formats/microsoft/MicroSoftFile_SZDD.h"
 #include "formats/mkf/SoftStarPic_MKF_QEBDOS.h"
 #include "package/PackageFilePic.h"
 #include "package/zip/ZipFile.h"
@@ -64,7 +65,9 @@ constexpr std::array kRows{
     ZENTROVA_CREATOR(134, CKingSoftRawPic_DLZ),
     ZENTROVA_CREATOR(135, CKingSoftRawPic_JZCX),
     ZENTROVA_CREATOR(165, CPic_Format<72,0,CFileBase>),
+    ZENTROVA_CREATOR(202, CPic_Format<0,1,CMicroSoftFile_SZDD>),
     ZENTROVA_CREATOR(215, CPic_Format<0,0,CFileBase>),
+    ZENTROVA_CREATOR(220, CPic_Format<0,1,CMicroSoftFile_SZDD>),
     ZENTROVA_CREATOR(228, CPic_Format<91,0,CFileBase>),
     ZENTROVA_CREATOR(229, CPic_Format<92,0,CFileBase>),
     ZENTROVA_CREATOR(277, CPackageFilePicDerived<CFarCryFile_PAK>),

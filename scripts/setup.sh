@@ -20,8 +20,9 @@ PACKAGES=(
   libucl-dev
   # Command-line front
   libcli11-dev nlohmann-json3-dev
-  # Sample and fixture generation
-  python3 python3-pil imagemagick zip unzip
+  # Sample and fixture generation; mscompress packs and unpacks the SZDD
+  # files the tests compare against
+  python3 python3-pil imagemagick zip unzip mscompress
   # Desktop program: Qt 6 Widgets and Qt Test, the language-pack tools,
   # Qt's own translations (standard buttons), the X11 platform plugin and
   # OpenGL headers, a virtual X server for the screenshot test, and CJK

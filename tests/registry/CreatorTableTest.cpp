@@ -22,6 +22,7 @@
 #include "registry/CreatorTable.h"
 #include "support/GameFontWriters.h"
 #include "support/KingSoftWriters.h"
+#include "support/SzddWriter.h"
 
 namespace zentrova {
 namespace {
@@ -130,7 +131,9 @@ constexpr RowCase kRowCases[] = {
     {134, "CKingSoftRawPic_DLZ", -1, false},
     {135, "CKingSoftRawPic_JZCX", -1, false},
     {165, "CPic_Format<72,0,CFileBase>", kFormatWft, false},
+    {202, "CPic_Format<0,1,CMicroSoftFile_SZDD>", kFormatBmp, true},
     {215, "CPic_Format<0,0,CFileBase>", kFormatBmp, false},
+    {220, "CPic_Format<0,1,CMicroSoftFile_SZDD>", kFormatBmp, true},
     {228, "CPic_Format<91,0,CFileBase>", kFormatPdt, false},
     {229, "CPic_Format<92,0,CFileBase>", kFormatG00, false},
     {277, "CPackageFilePicDerived<CFarCryFile_PAK>", kFormatPng, false},
@@ -273,7 +276,9 @@ TEST_P(RegistryCreatorRow, OpensATinyFileWithItsDecoder) {
   std::unique_ptr<CGamePic> pic = CreatePictureSource(c.typeId);
   ASSERT_NE(pic, nullptr);
   test::MemoryFileSystem files;
-  files.Add("/game/file.dat", MagicImage(c.formatId));
+  // The SZDD rows read their one picture packed.
+  const bool packed = std::string_view(c.className).find("SZDD") != std::string_view::npos;
+  files.Add("/game/file.dat", packed ? test::WriteSzdd(MagicImage(c.formatId)) : MagicImage(c.formatId));
   test::UseMemoryFiles(*pic, files);
   ASSERT_EQ(pic->OpenFile("/game/file.dat"), 1);
   ASSERT_EQ(pic->Init(nullptr), 1);

@@ -15,6 +15,7 @@
 #include "support/Palette8.h"
 #include "support/SpriteWriters.h"
 #include "support/StandardImageWriters.h"
+#include "support/SzddWriter.h"
 #include "support/TextureWriters.h"
 #include "support/ZipWriter.h"
 
@@ -180,6 +181,14 @@ const std::vector<HeaderField> kWftFields = {
     {"signature", 0, 4, false, kEtc},     {"version", 4, 4, false, kEtc}, {"image count", 12, 4, false, kCnt},
     {"width", 16, 2, false, kDim},        {"height", 18, 2, false, kDim}, {"bits per pixel", 20, 1, false, kEtc},
     {"palette flag", 21, 1, false, kEtc}, {"levels", 22, 1, false, kCnt},
+};
+
+// The SZDD header: signature, method, the name's last character, the
+// unpacked size.
+const std::vector<HeaderField> kSzddFields = {
+    {"signature", 0, 4, false, kEtc},
+    {"method", 8, 1, false, kEtc},
+    {"unpacked size", 10, 4, false, kLen},
 };
 
 const std::vector<HeaderField> kPdtFields = {
@@ -538,6 +547,8 @@ std::vector<SourceSample> SourceSamples() {
        WriteKingSoftImg(SmallIndexed(), SixBitPalette()),
        {{"signature", 0, 4, false, kEtc}, {"width - 1", 6, 2, false, kDim}}},
       {165, "sample.wft", Wft(), kWftFields},
+      {202, "sample.bmp", test::WriteSzdd(WriteBmp24(rgba)), kSzddFields},
+      {220, "sample.cbm", test::WriteSzdd(WriteBmp24(rgba)), kSzddFields},
       {228, "sample.pdt", test::WritePdt11(5, 3, SmallIndexed8(), DemoPaletteBgrx()), kPdtFields},
       {229,
        "sample.g00",

@@ -62,6 +62,9 @@ struct LzssEncodeOptions {
   // Let matches use the window's initial content (the fill bytes and the
   // zeros after them), as the classic encoders do.
   bool useInitialWindow = true;
+  // The last F window positions hold `fill` too instead of zero
+  // (LzssDecodeFilledWindow).
+  bool fillWholeWindow = false;
   size_t maxChain = 32;
 };
 
@@ -75,7 +78,7 @@ inline std::vector<uint8_t> LzssEncode(std::span<const uint8_t> data, uint32_t l
   // History: F zeros (window start ... 4095), then 4096 - F fill bytes
   // (window 0 ... start - 1), then the data.
   std::vector<uint8_t> history(kWindow + data.size(), 0);
-  std::fill(history.begin() + lookahead, history.begin() + kWindow, fill);
+  std::fill(history.begin() + (options.fillWholeWindow ? 0 : lookahead), history.begin() + kWindow, fill);
   std::copy(data.begin(), data.end(), history.begin() + kWindow);
 
   LzMatchFinder finder(history.data(), history.size(), kWindow, 3, lookahead, options.maxChain);
