@@ -59,7 +59,11 @@ bool ReadDirectoryBounds(CAbstractFile& file, uint64_t fileSize, Directory& dire
 
 // Why a record's data cannot be read, or "".
 std::string RecordFault(const CFileBaseBlock_Compressed& block, uint32_t count, uint64_t fileSize) {
-  if (block.storedSize == 0) return {};
+  if (block.storedSize == 0) {
+    // Nothing stored: only an empty entry can come of it.
+    if (block.unpackedSize == 0) return {};
+    return std::to_string(block.unpackedSize) + " unpacked bytes from no stored bytes";
+  }
   const uint64_t directoryEnd = kLsHeaderBytes + uint64_t{count} * kLsRecordBytes;
   if (block.offset < directoryEnd) {
     return "data at " + std::to_string(block.offset) + " begin inside the header or the directory";

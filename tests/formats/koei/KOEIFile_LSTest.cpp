@@ -158,6 +158,22 @@ TEST(KOEIFile_LS, DamagedRecordsAreExcludedOneByOne) {
   EXPECT_EQ(ReadEntry(reader, 3), Bytes(data.begin() + 16, data.begin() + 24));
 }
 
+// No stored bytes make only an empty entry; a record that claims more is
+// excluded with its reason rather than failing its reads without one.
+TEST(KOEIFile_LS, NoStoredBytesForUnpackedBytesIsExcluded) {
+  const uint32_t first = 276 + 12 * 2;
+  const Bytes bytes =
+      WriteLsRecords({{0, 0, first}, {0, 300, first}}, zt::RandomBytes(8, 3), testkit::IdentityLsTable());
+  zt::MemoryFileSystem files;
+  CKOEIFile_LS reader;
+  ASSERT_TRUE(OpenOver(reader, files, bytes)) << LastFailure().ToString();
+  ASSERT_EQ(reader.GetEntryCount(), 2u);
+  EXPECT_FALSE(reader.EntryExcluded(0));
+  EXPECT_TRUE(reader.EntryExcluded(1));
+  EXPECT_NE(reader.EntryFault(1).find("no stored bytes"), std::string::npos) << reader.EntryFault(1);
+  EXPECT_TRUE(ReadEntry(reader, 1).empty());
+}
+
 TEST(KOEIFile_LS, APackedEntryThatDoesNotDecodeReadsNothing) {
   testkit::LsBitWriter stream;
   stream.Literal(1);
