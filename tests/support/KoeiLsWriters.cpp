@@ -151,4 +151,47 @@ Bytes KoeiPaletteRamp() {
   return out;
 }
 
+Bytes KoeiPaletteSolid(uint8_t red, uint8_t green, uint8_t blue) {
+  Bytes palette(768);
+  for (size_t i = 0; i < 256; ++i) {
+    palette[3 * i] = blue;
+    palette[3 * i + 1] = red;
+    palette[3 * i + 2] = green;
+  }
+  return palette;
+}
+
+Bytes WriteStar8Entry(uint16_t width, uint16_t height, const Bytes& indices) {
+  Bytes entry = {'*', '8', static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(height),
+                 static_cast<uint8_t>(height >> 8)};
+  entry.insert(entry.end(), indices.begin(), indices.end());
+  return entry;
+}
+
+Bytes Write16BitEntry(uint8_t width, uint8_t height, const Bytes& pixelBytes, uint8_t filler) {
+  Bytes entry = {width, height, filler, filler, filler, filler};
+  entry.insert(entry.end(), pixelBytes.begin(), pixelBytes.end());
+  return entry;
+}
+
+Bytes WriteEffectEntry(uint8_t frames, uint16_t width, uint16_t height, const Bytes& indices, uint32_t gap) {
+  Bytes entry(14 + gap, 0xEE);
+  entry[0] = 0;
+  entry[1] = frames;
+  entry[8] = static_cast<uint8_t>(width);
+  entry[9] = static_cast<uint8_t>(width >> 8);
+  entry[12] = static_cast<uint8_t>(height);
+  entry[13] = static_cast<uint8_t>(height >> 8);
+  entry.insert(entry.end(), indices.begin(), indices.end());
+  return entry;
+}
+
+Bytes PatternIndices(uint32_t width, uint32_t height, uint32_t seed) {
+  Bytes indices(size_t{width} * height);
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) indices[size_t{y} * width + x] = static_cast<uint8_t>(seed + x + 3 * y);
+  }
+  return indices;
+}
+
 }  // namespace zentrova::testkit

@@ -85,4 +85,22 @@ Bytes WriteLsRecords(const std::vector<std::array<uint32_t, 3>>& records, const 
 // A 768-byte KOEI palette (blue, red, green per entry) of a colour ramp.
 Bytes KoeiPaletteRamp();
 
+// A KOEI palette (blue, red, green per entry) whose every entry is the
+// colour (red, green, blue) given.
+Bytes KoeiPaletteSolid(uint8_t red, uint8_t green, uint8_t blue);
+
+// The entries the LS picture sources read:
+// a "*8" picture: "*8", u16 width, u16 height, then width x height indices
+// (top row first, no padding);
+Bytes WriteStar8Entry(uint16_t width, uint16_t height, const Bytes& indices);
+// a 16-bit picture: width and height bytes, 4 bytes `filler`, then the
+// pixel bytes as given (rows bottom to top);
+Bytes Write16BitEntry(uint8_t width, uint8_t height, const Bytes& pixelBytes, uint8_t filler = 0);
+// an effect strip: frame count at byte 1, u16 width at 8, u16 frame height
+// at 12, `gap` unread bytes after the 14-byte header, then the frames'
+// indices (frame after frame, top row first).
+Bytes WriteEffectEntry(uint8_t frames, uint16_t width, uint16_t height, const Bytes& indices, uint32_t gap = 2);
+// width x height indices of a diagonal pattern starting at `seed`.
+Bytes PatternIndices(uint32_t width, uint32_t height, uint32_t seed);
+
 }  // namespace zentrova::testkit
