@@ -53,8 +53,7 @@ IndexCanvas Flag() {
   IndexCanvas c(90, 60, Shade(kWater, 0.3));
   FillPolygon({{4, 4}, {86, 4}, {66, 30}, {86, 56}, {4, 56}}, Paint(c, Shade(kFire, 0.5)));
   FillRing(34, 30, 12, 17, Paint(c, Shade(kGold, 0.85)));
-  FillPolygon({{34, 17}, {38, 27}, {48, 30}, {38, 33}, {34, 43}, {30, 33}, {20, 30}, {30, 27}},
-              Paint(c, kWhite));
+  FillPolygon({{34, 17}, {38, 27}, {48, 30}, {38, 33}, {34, 43}, {30, 33}, {20, 30}, {30, 27}}, Paint(c, kWhite));
   return c;
 }
 

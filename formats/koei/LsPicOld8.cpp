@@ -101,14 +101,15 @@ int CLSPic8_SK2::Init(CAbstractFile*) {
   pictureCount = reader ? reader->GetEntryCount() : 0;
   const std::string path = LsFileBesideOpened(*this, kSk2ProgramName);
   CFileSystem* files = LsSourceFiles(*this);
-  std::unique_ptr<CAbstractFile> program = (files != nullptr ? *files : DefaultFileSystem()).OpenFile(path.c_str(), FSO_READ);
+  std::unique_ptr<CAbstractFile> program =
+      (files != nullptr ? *files : DefaultFileSystem()).OpenFile(path.c_str(), FSO_READ);
   if (!program) {
     Fail(kPicPaletteFailed, std::string("the program file ") + kSk2ProgramName + " was not found beside the file");
     return 0;
   }
   if (!TryReadExactAt(*program, kSk2PalettesAt, exePalettes.data(), exePalettes.size())) {
-    Fail(kPicPaletteFailed, std::string("the program file ") + kSk2ProgramName +
-                                " is too short to hold its palettes at offset 1,241,992");
+    Fail(kPicPaletteFailed,
+         std::string("the program file ") + kSk2ProgramName + " is too short to hold its palettes at offset 1,241,992");
     return 0;
   }
   header->bmiHeader.biBitCount = 8;

@@ -276,7 +276,8 @@ TEST_P(RegistryCreatorRow, OpensATinyFileWithItsDecoder) {
     if (c.formatId < 0) return;
     MagicCodecs codecs{c.formatId};
     test::MemoryFileSystem files;
-    files.Add("/game/a.dk4", testkit::WriteLsPackage({{MagicImage(c.formatId), true}}, testkit::IdentityLsTable()).bytes);
+    files.Add("/game/a.dk4",
+              testkit::WriteLsPackage({{MagicImage(c.formatId), true}}, testkit::IdentityLsTable()).bytes);
     test::UseMemoryFiles(*pic, files);
     ASSERT_EQ(pic->OpenFile("/game/a.dk4"), 1);
     ASSERT_EQ(pic->Init(nullptr), 1);

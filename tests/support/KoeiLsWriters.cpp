@@ -162,7 +162,11 @@ Bytes KoeiPaletteSolid(uint8_t red, uint8_t green, uint8_t blue) {
 }
 
 Bytes WriteStar8Entry(uint16_t width, uint16_t height, const Bytes& indices) {
-  Bytes entry = {'*', '8', static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(height),
+  Bytes entry = {'*',
+                 '8',
+                 static_cast<uint8_t>(width),
+                 static_cast<uint8_t>(width >> 8),
+                 static_cast<uint8_t>(height),
                  static_cast<uint8_t>(height >> 8)};
   entry.insert(entry.end(), indices.begin(), indices.end());
   return entry;

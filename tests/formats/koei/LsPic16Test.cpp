@@ -118,8 +118,7 @@ TEST(LsPic16, EntriesTooShortForTheirPicturesFailWith6) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     zt::MemoryFileSystem files;
-    std::unique_ptr<CLSPic16> source =
-        c.ck4 ? std::make_unique<CLSPic16_CK4>() : std::make_unique<CLSPic16>();
+    std::unique_ptr<CLSPic16> source = c.ck4 ? std::make_unique<CLSPic16_CK4>() : std::make_unique<CLSPic16>();
     ASSERT_TRUE(OpenOver(*source, files, {{c.entry, true}}));
     EXPECT_EQ(source->LoadPicture(0, 0), nullptr);
     EXPECT_EQ(source->errorCode, kPicReadFailed);

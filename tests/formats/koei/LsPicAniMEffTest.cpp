@@ -30,8 +30,7 @@ TEST(LsPicAniMEff, ShowsAllFramesAsOneTallPictureWithThePaletteOfSpalet) {
   ScratchFolder scratch;
   // Two frames of 5 x 3 after 7 unread bytes; palette entry 0 of SPALET.E5.
   const Bytes frames = PatternIndices(5, 6, 3);
-  const std::string path =
-      scratch.WriteFile("e5/meff01.e5", Package({{WriteEffectEntry(2, 5, 3, frames, 7), true}}));
+  const std::string path = scratch.WriteFile("e5/meff01.e5", Package({{WriteEffectEntry(2, 5, 3, frames, 7), true}}));
   scratch.WriteFile("e5/SPALET.E5", Package({{testkit::KoeiPaletteSolid(9, 8, 7), true}}));
   CLSPicAni_MEff source;
   ASSERT_EQ(source.OpenFile(path.c_str()), 1);
@@ -76,8 +75,7 @@ TEST(LsPicAniMEff, EffectsLargerThanTheirEntryFailWith6) {
        "need 1095183237375 bytes"},
       // 32-bit arithmetic would give 65536 x 65536 = 0 pixels.
       {"a product that wraps to 0 in 32 bits", WriteEffectEntry(1, 0, 0, Bytes(64, 1)), kPicReadFailed, "no width"},
-      {"taller than the frame limits", WriteEffectEntry(2, 1, 32769, Bytes(65538, 1), 0), kPicTooLarge,
-       "rows"},
+      {"taller than the frame limits", WriteEffectEntry(2, 1, 32769, Bytes(65538, 1), 0), kPicTooLarge, "rows"},
   };
   ScratchFolder scratch;
   scratch.WriteFile("e5/spalet.e5", Package({{testkit::KoeiPaletteRamp(), true}}));

@@ -95,8 +95,8 @@ Decoded DecodeWith(CLSPicBMP& source, uint32_t picture) {
 
 // The frame a BMP file gives, read as the only entry of an LS package.
 Decoded DecodeBmp(const ScratchFolder& scratch, const Bytes& bmp) {
-  const std::string path =
-      scratch.WriteFile("alone/one.dk4", AsText(testkit::WriteLsPackage({{bmp, false}}, testkit::IdentityLsTable()).bytes));
+  const std::string path = scratch.WriteFile(
+      "alone/one.dk4", AsText(testkit::WriteLsPackage({{bmp, false}}, testkit::IdentityLsTable()).bytes));
   CLSPicBMP source;
   EXPECT_EQ(source.OpenFile(path.c_str()), 1);
   EXPECT_EQ(source.Init(nullptr), 1);
@@ -209,10 +209,10 @@ TEST_F(LsPicBMPImport, AnImportStoresAWholePlainBmpAndLeavesTheOtherEntriesByteF
     const std::span<const uint8_t> imported(*c.imageBytes);
     const uint32_t importedPixels = LoadU32le(imported, 10);
     ASSERT_EQ(c.imageBytes->size() - importedPixels, c.size - c.pixelOffset);
-    EXPECT_TRUE(std::equal(entry.stored.begin() + c.pixelOffset, entry.stored.end(),
-                           c.imageBytes->begin() + importedPixels));
-    EXPECT_TRUE(std::equal(entry.stored.begin() + 54, entry.stored.begin() + c.pixelOffset,
-                           c.imageBytes->begin() + 54));
+    EXPECT_TRUE(
+        std::equal(entry.stored.begin() + c.pixelOffset, entry.stored.end(), c.imageBytes->begin() + importedPixels));
+    EXPECT_TRUE(
+        std::equal(entry.stored.begin() + 54, entry.stored.begin() + c.pixelOffset, c.imageBytes->begin() + 54));
 
     // Read back: the picture is the imported one.
     CLSPicBMP reopened;

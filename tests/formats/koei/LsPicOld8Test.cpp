@@ -179,8 +179,8 @@ Bytes ZeroDistanceStream() {
 // A package whose entry 0 is that stream, claiming `unpacked` bytes.
 std::string ZeroDistancePackage(uint32_t unpacked) {
   const Bytes stream = ZeroDistanceStream();
-  return AsText(testkit::WriteLsRecords({{static_cast<uint32_t>(stream.size()), unpacked, 288}}, stream,
-                                        IdentityLsTable()));
+  return AsText(
+      testkit::WriteLsRecords({{static_cast<uint32_t>(stream.size()), unpacked, 288}}, stream, IdentityLsTable()));
 }
 
 TEST(LsPicOld8, BadEntriesAndPalettesFailWithTheirCode) {
