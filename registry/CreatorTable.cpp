@@ -11,6 +11,8 @@
 #include "formats/kingsoft/KingSoftPackagePic.h"
 #include "formats/kingsoft/KingSoftPic_IMG.h"
 #include "formats/kingsoft/KingSoftRawPic.h"
+#include "formats/koei/LsPicBMP.h"
+#include "formats/koei/LsPicOld8.h"
 #include "formats/microsoft/MicroSoftFile_SZDD.h"
 #include "formats/mkf/SoftStarPic_MKF_QEBDOS.h"
 #include "package/PackageFilePic.h"
@@ -65,6 +67,8 @@ constexpr std::array kRows{
     ZENTROVA_CREATOR(134, CKingSoftRawPic_DLZ),
     ZENTROVA_CREATOR(135, CKingSoftRawPic_JZCX),
     ZENTROVA_CREATOR(165, CPic_Format<72,0,CFileBase>),
+    ZENTROVA_CREATOR(188, CLSPicBMP),
+    ZENTROVA_CREATOR(189, CLSPic8_SK1),
     ZENTROVA_CREATOR(202, CPic_Format<0,1,CMicroSoftFile_SZDD>),
     ZENTROVA_CREATOR(215, CPic_Format<0,0,CFileBase>),
     ZENTROVA_CREATOR(220, CPic_Format<0,1,CMicroSoftFile_SZDD>),

@@ -10,6 +10,10 @@
 
 #include "core/Diagnostics.h"
 #include "file/FileSystem.h"
+#include "formats/koei/LsPic16.h"
+#include "formats/koei/LsPicAniMEff.h"
+#include "formats/koei/LsPicHexMapSan5.h"
+#include "formats/koei/LsPicOld8.h"
 #include "package/ArchiveFileSystem.h"
 #include "package/PackageFilePic.h"
 #include "package/PackageFilePicSpe.h"
@@ -95,7 +99,20 @@ struct NamedClass {
 
 // Classes that only special rules choose (not reachable through a type's
 // creator row). Each game family adds its classes here as it is built.
-constexpr std::array<NamedClass, 0> kRuleOnlyClasses{};
+template <typename Source>
+std::unique_ptr<CGamePic> MakeSource() {
+  return std::make_unique<Source>();
+}
+
+// Sorted by class name.
+constexpr std::array kRuleOnlyClasses{
+    NamedClass{"CLSPic16", MakeSource<CLSPic16>},
+    NamedClass{"CLSPic16_CK4", MakeSource<CLSPic16_CK4>},
+    NamedClass{"CLSPic8_Nobu3", MakeSource<CLSPic8_Nobu3>},
+    NamedClass{"CLSPic8_SK2", MakeSource<CLSPic8_SK2>},
+    NamedClass{"CLSPicAni_MEff", MakeSource<CLSPicAni_MEff>},
+    NamedClass{"CLSPic_HexMap_San5", MakeSource<CLSPic_HexMap_San5>},
+};
 
 }  // namespace
 

@@ -17,11 +17,13 @@
 #include "core/ByteReader.h"
 #include "formats/cpk/SoftStarFile_CPK.h"
 #include "formats/fonts/GameFont.h"
+#include "formats/koei/LsPicBase.h"
 #include "package/PackageFilePic.h"
 #include "package/zip/ZipFile.h"
 #include "registry/CreatorTable.h"
 #include "support/GameFontWriters.h"
 #include "support/KingSoftWriters.h"
+#include "support/KoeiLsWriters.h"
 #include "support/SzddWriter.h"
 
 namespace zentrova {
@@ -131,6 +133,10 @@ constexpr RowCase kRowCases[] = {
     {134, "CKingSoftRawPic_DLZ", -1, false},
     {135, "CKingSoftRawPic_JZCX", -1, false},
     {165, "CPic_Format<72,0,CFileBase>", kFormatWft, false},
+    // KOEI LS packages: the BMP entries reach the BMP decoder; the "*8"
+    // pictures decode by themselves (tests/formats/koei/).
+    {188, "CLSPicBMP", kFormatBmp, true},
+    {189, "CLSPic8_SK1", -1, false},
     {202, "CPic_Format<0,1,CMicroSoftFile_SZDD>", kFormatBmp, true},
     {215, "CPic_Format<0,0,CFileBase>", kFormatBmp, false},
     {220, "CPic_Format<0,1,CMicroSoftFile_SZDD>", kFormatBmp, true},
@@ -260,6 +266,23 @@ TEST_P(RegistryCreatorRow, OpensATinyFileWithItsDecoder) {
                   : testkit::WriteKingSoftOnlinePak({{list, size, testkit::Online2Field(1, Size32(list))}}).bytes);
     test::UseMemoryFiles(*pic, files);
     ASSERT_EQ(pic->OpenFile("/game/Data/a.pak"), 1);
+    ASSERT_EQ(pic->Init(nullptr), 1);
+    ASSERT_NE(pic->LoadPicture(0, 0), nullptr) << pic->errorDetail.ToString();
+    EXPECT_EQ(MagicLog().formatId, c.formatId);
+    EXPECT_EQ(MagicLog().fromMemory, c.readsWholeEntry);
+    return;
+  }
+
+  if (c.typeId == 188 || c.typeId == 189) {
+    std::unique_ptr<CGamePic> pic = CreatePictureSource(c.typeId);
+    ASSERT_NE(dynamic_cast<CLSPicBase*>(pic.get()), nullptr);
+    if (c.formatId < 0) return;
+    MagicCodecs codecs{c.formatId};
+    test::MemoryFileSystem files;
+    files.Add("/game/a.dk4",
+              testkit::WriteLsPackage({{MagicImage(c.formatId), true}}, testkit::IdentityLsTable()).bytes);
+    test::UseMemoryFiles(*pic, files);
+    ASSERT_EQ(pic->OpenFile("/game/a.dk4"), 1);
     ASSERT_EQ(pic->Init(nullptr), 1);
     ASSERT_NE(pic->LoadPicture(0, 0), nullptr) << pic->errorDetail.ToString();
     EXPECT_EQ(MagicLog().formatId, c.formatId);

@@ -199,7 +199,7 @@ TEST_F(RegistryPictureHolder, RulesSeeTheFileNameOfEveryKindOfPath) {
   const Case cases[] = {
       {documents + "/Koei/SK2/BGImage01.sk2", 190, OpenOutcome::RuleOpensNothing, "", ""},
       {documents + "/Koei/KouMei/MARK.e2", 146, OpenOutcome::MissingClass, "CKOEIRawPic_KouMei", "KouMei\\mark.e2"},
-      {documents + "/Koei/San5/HEXMAP.s5", 155, OpenOutcome::MissingClass, "CLSPic_HexMap_San5", "San5\\HEXMAP.s5"},
+      {documents + "/Koei/San5/HEXMAP.s5", 155, OpenOutcome::OpenFailed, "CLSPic_HexMap_San5", "San5\\HEXMAP.s5"},
       {"Data/item01.e2", 146, OpenOutcome::MissingClass, "CKOEIRawPic_KouMei", "KouMei\\item.e2"},
       {"SouSou/hm", 148, OpenOutcome::MissingClass, "CKOEIRawHM_SouSou", "SouSou\\smlmap.e5"},
       {"Data\\face.rb2", 191, OpenOutcome::MissingClass, "CPic_BMP_KOEIClip_RB2", "RB2\\face.rb2"},

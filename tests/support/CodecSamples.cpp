@@ -12,6 +12,7 @@
 #include "support/GameFontWriters.h"
 #include "support/KingSoftSpriteWriters.h"
 #include "support/KingSoftWriters.h"
+#include "support/KoeiLsWriters.h"
 #include "support/Palette8.h"
 #include "support/SpriteWriters.h"
 #include "support/StandardImageWriters.h"
@@ -504,6 +505,37 @@ std::vector<DecoderSample> DecoderSamples() {
   };
 }
 
+// The fields of an LS package's header and its first directory record.
+std::vector<HeaderField> LsPackageFields() {
+  return {{"signature", 0, 4, false, kEtc},
+          {"first stored size", 272, 4, true, kLen},
+          {"first unpacked size", 276, 4, true, kLen},
+          {"first offset", 280, 4, true, kOff}};
+}
+
+// An LS package holding one BMP file as a plain entry (type 188).
+SourceSample LsBmpSample(const Bytes& bmp) {
+  const LsPackage package = WriteLsPackage({{bmp, false}}, IdentityLsTable());
+  std::vector<HeaderField> fields = LsPackageFields();
+  for (HeaderField field : BmpFields(0)) {
+    field.offset += package.dataAt[0];
+    fields.push_back(field);
+  }
+  return {188, "sample.dk4", package.bytes, fields};
+}
+
+// "Edlogo.sk1" (type 189) takes its palette from the first 768 bytes of
+// its entry 0, which here is a 32 x 24 "*8" picture as well.
+SourceSample LsSk1Sample() {
+  const Bytes entry = WriteStar8Entry(32, 24, PatternIndices(32, 24, 5));
+  const LsPackage package = WriteLsPackage({{entry, false}}, ShuffledLsTable(3));
+  std::vector<HeaderField> fields = LsPackageFields();
+  fields.insert(fields.end(), {{"*8 signature", package.dataAt[0], 2, false, kEtc},
+                               {"width", package.dataAt[0] + 2, 2, false, kDim},
+                               {"height", package.dataAt[0] + 4, 2, false, kDim}});
+  return {189, "Edlogo.sk1", package.bytes, fields};
+}
+
 std::vector<SourceSample> SourceSamples() {
   const RgbaCanvas rgba = SmallRgba();
   test::ZipLayout layout;
@@ -547,6 +579,8 @@ std::vector<SourceSample> SourceSamples() {
        WriteKingSoftImg(SmallIndexed(), SixBitPalette()),
        {{"signature", 0, 4, false, kEtc}, {"width - 1", 6, 2, false, kDim}}},
       {165, "sample.wft", Wft(), kWftFields},
+      LsBmpSample(WriteBmp24(rgba)),
+      LsSk1Sample(),
       {202, "sample.bmp", test::WriteSzdd(WriteBmp24(rgba)), kSzddFields},
       {220, "sample.cbm", test::WriteSzdd(WriteBmp24(rgba)), kSzddFields},
       {228, "sample.pdt", test::WritePdt11(5, 3, SmallIndexed8(), DemoPaletteBgrx()), kPdtFields},
