@@ -12,6 +12,7 @@
 #include "support/GameFontWriters.h"
 #include "support/KingSoftSpriteWriters.h"
 #include "support/KingSoftWriters.h"
+#include "support/OdinWriters.h"
 #include "support/Palette8.h"
 #include "support/SpriteWriters.h"
 #include "support/StandardImageWriters.h"
@@ -312,6 +313,47 @@ std::array<uint8_t, 768> SixBitPalette() {
   return out;
 }
 
+// Odin sprites: a 5 x 3 SHP of palette runs with alpha and its own
+// palette; an EWSP of two such frames without palettes of their own.
+ShpSprite OdinSprite(uint32_t bodyKind, bool ownPalette, int32_t x) {
+  ShpSprite s;
+  s.bodyKind = bodyKind;
+  s.pixelKind = 4;
+  s.width = 5;
+  s.height = 3;
+  s.x = x;
+  s.y = 2;
+  s.rows = {{ShpRun{1, {0x8001, 0xFF02, 0x4003}}}, {}, {ShpRun{0, {0xFF10, 0xFF20}}, ShpRun{3, {0x1030, 0xFF40}}}};
+  if (ownPalette) {
+    const std::array<uint16_t, 256> palette = PatternShpPalette();
+    s.palette.assign(palette.begin(), palette.end());
+  }
+  return s;
+}
+
+std::vector<HeaderField> ShpFields(uint32_t at, uint32_t recordsAt) {
+  return {{"signature", at, 4, false, kEtc},
+          {"word A", at + 4, 4, false, kEtc},
+          {"pixel kind", at + 8, 4, false, kEtc},
+          {"body kind", at + 12, 4, false, kEtc},
+          {"width", at + 20, 4, false, kDim},
+          {"height", at + 24, 4, false, kDim},
+          {"run records", at + 36, 4, false, kCnt},
+          {"pixel data position", at + 44, 4, false, kOff},
+          {"first record count", at + recordsAt, 2, false, kCnt},
+          {"first record start", at + recordsAt + 2, 2, false, kDim},
+          {"first record position", at + recordsAt + 4, 4, false, kOff}};
+}
+
+Bytes Ewsp(uint32_t& firstFrame, uint32_t& recordsAt) {
+  ShpLayout layout;
+  const Bytes first = WriteShp(OdinSprite(0x301, false, -1), &layout);
+  recordsAt = layout.rowsAt;
+  const Bytes file = WriteEwsp({first, WriteShp(OdinSprite(0x300, false, 4))}, PatternShpPalette());
+  firstFrame = LoadU32le(file, kEwspTableAt + 4);
+  return file;
+}
+
 // KingSoft packages holding one BMP: the single-player PAK (plain or
 // "AGE" header), and the online ones (an NRV2B entry; a frame list).
 SourceSample KingSoftPakSample(int32_t typeId, const Bytes& bmp, bool age) {
@@ -366,6 +408,20 @@ std::vector<DecoderSample> DecoderSamples() {
   const Bytes xbm = Xbm(secondMember);
   const IndexCanvas indexed = SmallIndexed();
   const Bytes bmp = WriteBmp24(rgba);
+  ShpLayout shpLayout;
+  const Bytes shp = WriteShp(OdinSprite(0x301, true, 3), &shpLayout);
+  uint32_t ewspFrame = 0;
+  uint32_t ewspRecords = 0;
+  const Bytes ewsp = Ewsp(ewspFrame, ewspRecords);
+  std::vector<HeaderField> ewspFields = {{"signature", 0, 4, false, kEtc},
+                                         {"version", 4, 4, false, kEtc},
+                                         {"frame count", 8, 4, false, kCnt},
+                                         {"frame table position", 12, 4, false, kOff},
+                                         {"palette position", 16, 4, false, kOff},
+                                         {"first frame position", kEwspTableAt + 4, 4, false, kOff},
+                                         {"first frame size", kEwspTableAt + 8, 4, false, kLen},
+                                         {"second frame position", kEwspTableAt + 16, 4, false, kOff}};
+  for (const HeaderField& field : ShpFields(ewspFrame, ewspRecords)) ewspFields.push_back(field);
   return {
       {kFormatBmp, bmp, BmpFields(0)},
       {kFormatPcx,
@@ -426,6 +482,8 @@ std::vector<DecoderSample> DecoderSamples() {
         {"height", 6, 2, false, kDim},
         {"width", 8, 2, false, kDim},
         {"first row length", 13, 2, false, kLen}}},
+      {kFormatShp, shp, ShpFields(0, shpLayout.rowsAt)},
+      {kFormatEwsp, ewsp, ewspFields},
       {kFormatSaf, WriteSaf(SmallTiled()), TiledFields(false)},
       {kFormatSf2, Sf2(true), TiledFields(true)},
       {kFormatXbm, xbm, XbmFields(secondMember)},
