@@ -15,7 +15,7 @@ namespace zentrova {
 namespace {
 
 constexpr const char* kName = "LZW";
-constexpr uint32_t kCopiedLength = 9;     // streams up to this length are stored
+constexpr uint32_t kCopiedLength = 9;  // streams up to this length are stored
 constexpr uint32_t kEscape = 256;
 constexpr uint32_t kFirstCode = 257;
 constexpr uint32_t kLastCode = 8192;

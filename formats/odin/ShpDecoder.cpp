@@ -105,7 +105,8 @@ bool DecodeRecordRows(std::span<const uint8_t> file, uint32_t bodyKind, uint32_t
     if (!canvas.Fits(y, start, count)) {
       const std::string where = y < canvas.height() ? "from column " + std::to_string(start) + " passes the width"
                                                     : "lies below the last row";
-      return Refuse(at, Row(y) + "run record " + std::to_string(i) + " of " + std::to_string(count) + " pixels " + where);
+      return Refuse(at,
+                    Row(y) + "run record " + std::to_string(i) + " of " + std::to_string(count) + " pixels " + where);
     }
     const uint64_t length = uint64_t{count} * bytesPerPixel;
     if (!limits::RangeFits(position, length, file.size())) {
@@ -186,7 +187,8 @@ int DecodeSHP(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixel
   }
 
   if (width == 0 || height == 0 || width > limits::kMaxDimension || height > limits::kMaxDimension) {
-    return Fail(Shp::kOffsetWidth, "size " + std::to_string(width) + " x " + std::to_string(height) + " is out of range");
+    return Fail(Shp::kOffsetWidth,
+                "size " + std::to_string(width) + " x " + std::to_string(height) + " is out of range");
   }
   ResetHeader(header);
   header.bmiHeader.biWidth = static_cast<int32_t>(width);
@@ -251,8 +253,8 @@ int DecodeSHP(CAbstractFile& source, uint64_t start, uint32_t size, DecodedPixel
       }
       const uint64_t recordsAt = Shp::kLongHeaderSize + tableBytes;
       if (!limits::RangeFits(recordsAt, uint64_t{kRecordBytes} * records, size)) {
-        return Fail(kOffsetRecordCount,
-                    std::to_string(records) + " run records at " + std::to_string(recordsAt) + " pass the end of the data");
+        return Fail(kOffsetRecordCount, std::to_string(records) + " run records at " + std::to_string(recordsAt) +
+                                            " pass the end of the data");
       }
       const std::vector<uint8_t> whole = ReadBytesAt(file, 0, size);
       std::array<uint32_t, 256> palette{};

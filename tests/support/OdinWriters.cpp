@@ -237,7 +237,8 @@ Bytes WriteShp(const ShpSprite& s, ShpLayout* layout) {
 
   file = Header(s);
   uint32_t records = 0;
-  for (uint32_t y = 0; y < s.height; ++y) records += static_cast<uint32_t>((y < s.rows.size() ? s.rows[y].size() : 0) + 1);
+  for (uint32_t y = 0; y < s.height; ++y)
+    records += static_cast<uint32_t>((y < s.rows.size() ? s.rows[y].size() : 0) + 1);
   const uint32_t recordsAt = 80 + 4 * s.height;
   const bool hasPalette = s.bodyKind != 0x200 && s.palette.size() == 256;
   const uint32_t paletteAt = recordsAt + 8 * records;

@@ -29,8 +29,8 @@ using testkit::PackLzwCodes;
 std::optional<Bytes> Decode(const Bytes& stream, size_t length, std::string* why = nullptr) {
   Bytes out(length + 1, 0xEE);  // one guard byte past the destination
   ClearFailure();
-  const bool ok = LzwDecode(stream.data(), static_cast<uint32_t>(stream.size()), out.data(),
-                            static_cast<uint32_t>(length));
+  const bool ok =
+      LzwDecode(stream.data(), static_cast<uint32_t>(stream.size()), out.data(), static_cast<uint32_t>(length));
   EXPECT_EQ(out[length], 0xEE) << "written past the destination";
   if (why != nullptr) *why = LastFailure().what;
   if (!ok) {
@@ -167,15 +167,38 @@ TEST(OdinLzw, HostileStreamsFailWithAReason) {
   const Case cases[] = {
       {"escape then 3", Nine({65, 256, 3, 66}), 2, "escape followed by 3"},
       {"width past 14 bits",
-       {{65, 9}, {256, 9}, {1, 9}, {256, 10}, {1, 10}, {256, 11}, {1, 11}, {256, 12}, {1, 12}, {256, 13}, {1, 13},
-        {256, 14}, {1, 14}},
+       {{65, 9},
+        {256, 9},
+        {1, 9},
+        {256, 10},
+        {1, 10},
+        {256, 11},
+        {1, 11},
+        {256, 12},
+        {1, 12},
+        {256, 13},
+        {1, 13},
+        {256, 14},
+        {1, 14}},
        2,
        "14 bits"},
       {"first code not a byte", Nine({300, 65}), 2, "first code"},
       {"first code an escape", Nine({256, 1, 65}), 2, "first code"},
       {"unknown code", Nine({65, 66, 300}), 4, "neither assigned nor the next"},
-      {"code past the dictionary", {{65, 9}, {256, 9}, {1, 9}, {256, 10}, {1, 10}, {256, 11}, {1, 11},
-                                    {256, 12}, {1, 12}, {256, 13}, {1, 13}, {9000, 14}}, 4,
+      {"code past the dictionary",
+       {{65, 9},
+        {256, 9},
+        {1, 9},
+        {256, 10},
+        {1, 10},
+        {256, 11},
+        {1, 11},
+        {256, 12},
+        {1, 12},
+        {256, 13},
+        {1, 13},
+        {9000, 14}},
+       4,
        "neither assigned nor the next"},
       // 258 is freed while it is the previous code, and comes back as the
       // first free code with itself as parent.
