@@ -22,6 +22,7 @@
 #include "platform/FileSystemOps.h"
 #include "platform/Folders.h"
 #include "registry/GameTree.h"
+#include "registry/PictureHolder.h"
 
 namespace zentrova::cli {
 
@@ -108,6 +109,14 @@ int RunExportMulti(const ExportMultiOptions& options, const GlobalOptions& globa
   settings.onStopped = [&](uint32_t, const std::string& message) { progress.PrintErr(FormatError(global, message)); };
   ProcessFun_OutputMulti job(gameFolder, platform::ProgramFolder(), std::move(entries), std::string(kAllPictures),
                              std::move(settings));
+  // A listed file that gives no picture is skipped, not failed (a scan lists
+  // files whose content no source knows), but the user learns why.
+  job.onNotOpened = [&](const MultiExportEntry& entry, CPictureHolder& holder) {
+    const std::string absolutePath = platform::JoinPath(gameFolder, platform::ToNativeSeparators(entry.path));
+    progress.PrintErr(
+        FormatError(global, "skipped " + DisplayName(entry.path.c_str()) + ": " + WhyNotOpened(holder, absolutePath)));
+    ClearFailure();
+  };
   JobRunner runner(job, options.jobs);
   const JobOutcome outcome = progress.Run(runner);
 

@@ -57,9 +57,10 @@ void ProcessFun_OutputMulti::ExportEntry(CPictureHolder& holder, uint32_t index)
   const MultiExportEntry& entry = entries_[index];
   const bool placeable = !IsAbsoluteItemPath(entry.path);
   const uint32_t count = placeable ? holder.OpenItem(entry.path, entry.typeId) : 0;
+  if (count == 0 && placeable && onNotOpened) onNotOpened(entry, holder);
 
   const std::string subFolder = placeable ? MultiExportSubFolder(entry.path) : std::string();
-  if (!subFolder.empty()) {
+  if (count != 0 && !subFolder.empty()) {
     std::error_code error;
     platform::CreateDirectories(platform::JoinPath(settings_.outputFolder, subFolder), error);  // failure ignored
   }

@@ -4,8 +4,11 @@
 // private picture holder, so the job shares nothing with the view.
 //
 // For the entry "data\hero.pak" the files go into the sub-folder "data" of
-// the output folder (created when missing) and are named after the file
-// without its last extension, "_" and the naming rule: "hero_1-1.png".
+// the output folder (created when missing, and only for an entry that
+// opens with pictures) and are named after the file without its last
+// extension, "_" and the naming rule: "hero_1-1.png". An entry that opens
+// with no picture is passed to `onNotOpened` (when set) with the holder
+// that tried it, so that a front can say why.
 // Entry paths are untrusted: ".." never climbs out of the output folder,
 // separators and control characters in names are neutralised, and an entry
 // with a drive colon or an absolute path exports nothing.
@@ -22,6 +25,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +58,11 @@ class ProcessFun_OutputMulti : public ProcessFunBase {
   uint32_t GetUnitCount() override { return total_; }
   void PrepareWorkers(unsigned workerCount) override;
   void RunWorker(unsigned worker, unsigned workerCount) override;
+
+  // Optional observer of an entry that gave no picture: its path and the
+  // holder whose lastOpen (and source) tell why. Called on the worker thread
+  // that tried it, so it must be safe to call from several at once.
+  std::function<void(const MultiExportEntry& entry, CPictureHolder& holder)> onNotOpened{};
 
  private:
   void ExportEntry(CPictureHolder& holder, uint32_t index);

@@ -71,6 +71,22 @@ TEST_F(CliExportMultiTest, TypesChooseTheFilesAndWorkersAgree) {
   EXPECT_FALSE(platform::Exists(scratch_.Path("none")));
 }
 
+// A listed file that opens with no picture is skipped with its reason on
+// stderr and does not fail the export of the others.
+TEST_F(CliExportMultiTest, FilesThatDoNotOpenAreSkippedWithTheirReason) {
+  scratch_.WriteFile("hero5/Data/broken.pak", "not a package");
+  for (const char* jobs : {"1", "2"}) {
+    const std::string out = scratch_.Path(std::string("out") + jobs);
+    platform::ProcessResult r = RunCli({"export-multi", "6004", scratch_.Path("hero5"), "-o", out, "--jobs", jobs});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("skipped Data\\broken.pak: file shorter than an end-of-central-directory record"))
+        << jobs;
+    EXPECT_THAT(SortedNames(platform::JoinPath(out, "Data")),
+                ElementsAre("hero_1-1.png", "hero_2-1.png", "map_1-1.png"))
+        << jobs;
+  }
+}
+
 TEST_F(CliExportMultiTest, RefusedArguments) {
   struct Case {
     std::vector<std::string> args;

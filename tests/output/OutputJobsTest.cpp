@@ -222,7 +222,7 @@ class OutputMultiJobs : public OutputJobs {
         {"Pic\\sub\\x.y.bmp", 0},
         {"C:\\game\\top.bmp", 0},           // a drive: nothing
         {scratch.Path("game/top.bmp"), 0},  // absolute: nothing
-        {"data\\missing.bmp", 0},           // does not open: its folder only
+        {"data\\missing.bmp", 0},           // does not open: nothing
         {"..\\..\\top.bmp", 0},             // cannot climb out of the output folder
     };
   }
@@ -261,6 +261,27 @@ TEST_F(OutputMultiJobs, WritesIntoSubFoldersNamedAfterTheEntries) {
       {"..\\..\\top.bmp", 7},
   };
   EXPECT_EQ(progress, expected);
+}
+
+// Entries that give no picture get no sub-folder; the observer hears of
+// each with the holder that tried it, so a front can say why.
+TEST_F(OutputMultiJobs, EntriesThatDoNotOpenGetNoFolderAndAreReported) {
+  scratch.WriteFile("game/deep/broken.zip", "not a package");
+  const std::string out = Out();
+  ProcessFun_OutputMulti job(game, "", {{"gone\\missing.bmp", 0}, {"deep\\broken.zip", 11}, {"Pic\\sub\\x.y.bmp", 0}},
+                             "ALL", BatchExportSettings{out, {}, kExportBmp, false});
+  std::vector<std::pair<std::string, OpenOutcome>> reported;
+  job.onNotOpened = [&](const MultiExportEntry& entry, CPictureHolder& holder) {
+    reported.emplace_back(entry.path, holder.lastOpen.outcome);
+  };
+  JobRunner runner(job);
+  EXPECT_EQ(runner.RunToEnd(nullptr), kJobEndedNormally);
+  EXPECT_EQ(Names(Files(out)), std::vector<std::string>{"Pic/sub/x.y_1-1.bmp"});
+  EXPECT_FALSE(platform::Exists(platform::JoinPath(out, "gone")));
+  EXPECT_FALSE(platform::Exists(platform::JoinPath(out, "deep")));
+  const std::vector<std::pair<std::string, OpenOutcome>> expected = {{"gone\\missing.bmp", OpenOutcome::OpenFailed},
+                                                                     {"deep\\broken.zip", OpenOutcome::OpenFailed}};
+  EXPECT_EQ(reported, expected);
 }
 
 TEST_F(OutputMultiJobs, SeveralWorkersWriteWhatOneWorkerWrites) {
