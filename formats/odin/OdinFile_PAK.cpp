@@ -59,7 +59,8 @@ bool ReadDirectory(CAbstractFile& file, const Variant& variant, uint32_t count, 
                    std::vector<uint8_t>& out) {
   const uint64_t fileSize = file.GetSize64();
   const uint64_t bytes = uint64_t{count} * variant.recordSize;
-  if (count > limits::kMaxEntries) return Refuse(4, std::to_string(count) + " entries are more than a package may have");
+  if (count > limits::kMaxEntries)
+    return Refuse(4, std::to_string(count) + " entries are more than a package may have");
   if (position > fileSize) return Refuse(8, "directory position " + std::to_string(position) + " lies past the file");
   if (!compressed) {
     if (!limits::RangeFits(position, bytes, fileSize)) {
@@ -78,10 +79,14 @@ bool ReadDirectory(CAbstractFile& file, const Variant& variant, uint32_t count, 
   const uint64_t ratio = variant.coding == Coding::KeyedZlib ? kZlibMaxRatio : kLzwMaxRatio;
   if (streamLength > UINT32_MAX || bytes > streamLength * ratio ||
       (variant.coding != Coding::KeyedZlib && streamLength <= kLzwCopyLength)) {
-    return Refuse(position, "a compressed directory of " + std::to_string(streamLength) +
-                                " bytes cannot unpack to " + std::to_string(count) + " records");
+    return Refuse(position, "a compressed directory of " + std::to_string(streamLength) + " bytes cannot unpack to " +
+                                std::to_string(count) + " records");
   }
-  std::vector<uint8_t> stream = ReadBytesAt(file, position, streamLength);
+  // Only as much of the rest of the file as the records can take: an LZW
+  // byte code takes at most 14 bits (the escapes a few codes more), a zlib
+  // stream a few bytes per stored block of 65,535.
+  const uint64_t room = bytes + bytes / (variant.coding == Coding::KeyedZlib ? 1024 : 1) + 65536;
+  std::vector<uint8_t> stream = ReadBytesAt(file, position, std::min(streamLength, room));
   out.assign(static_cast<size_t>(bytes), 0);
   if (variant.coding == Coding::KeyedZlib) {
     const std::vector<uint8_t> key = GetPackageKey(kKeyOdinDirectory);
@@ -149,8 +154,8 @@ bool ReadPaks(CAbstractFile& file, CFileBase_Array<CFileBaseBlock_PlainEx<N>>& b
         return Refuse(where + 8, "entry " + std::to_string(i) + ": the field at 8 of a compressed record is not 0");
       }
       if (!limits::RangeFits(block.offset, block.size, fileSize)) {
-        return Refuse(where, "entry " + std::to_string(i) + ": " + std::to_string(block.size) +
-                                 " bytes at offset " + std::to_string(block.offset) + " lie beyond the end of the file");
+        return Refuse(where, "entry " + std::to_string(i) + ": " + std::to_string(block.size) + " bytes at offset " +
+                                 std::to_string(block.offset) + " lie beyond the end of the file");
       }
       std::string name = OdinFieldName(bytes.subspan(at + variant.nameAt, variant.nameSize));
       block.SetName(variant.dropPrefix ? DropOdinNamePrefix(name) : name);

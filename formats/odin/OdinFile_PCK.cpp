@@ -57,8 +57,8 @@ void Scramble(uint8_t* record, uint8_t a, uint8_t b) {
 bool COdinFile_PCK::LoadKeys() {
   const std::vector<uint8_t> end = GetPackageKey(kKeyOdinEndRecord);
   if (end.size() != kOdinEndRecordKeySize) {
-    return Refuse(0, "the package's end record " +
-                         KeySettingMessage(kKeyOdinEndRecord, kOdinEndRecordKeySize, end.size()));
+    return Refuse(
+        0, "the package's end record " + KeySettingMessage(kKeyOdinEndRecord, kOdinEndRecordKeySize, end.size()));
   }
   endKeyA_ = end[0];
   endKeyB_ = end[1];
@@ -148,15 +148,16 @@ bool COdinFile_PCK::ReadTail(bool check) {
     return Refuse(endAt + 20, "comment length " + std::to_string(comment) + ", but the end record ends the file");
   }
   if (uint64_t{compressed} + (count == 0 ? kOdinPckEndRecordSize : kTailOverhead) > fileSize) {
-    return Refuse(endAt + 4, "a compressed directory of " + std::to_string(compressed) + " bytes does not fit the file");
+    return Refuse(endAt + 4,
+                  "a compressed directory of " + std::to_string(compressed) + " bytes does not fit the file");
   }
   const uint64_t directoryAt = endAt - compressed;
   if (position > directoryAt) {
     return Refuse(endAt + 16, "directory position " + std::to_string(position) + " lies past the directory");
   }
   if (check) {
-    if (signature != signature_ || compressed != compressedSize_ || count != entryCount_ ||
-        unpacked != directorySize || position != directoryPositionField_) {
+    if (signature != signature_ || compressed != compressedSize_ || count != entryCount_ || unpacked != directorySize ||
+        position != directoryPositionField_) {
       return Refuse(endAt, "the rewritten end record does not read back as written");
     }
   } else {
@@ -176,13 +177,13 @@ bool COdinFile_PCK::ReadTail(bool check) {
     return Refuse(signatureAt, "no end-record signature in front of the compressed directory");
   }
   if (unpacked < kCentralRecordSize || unpacked > kMaxDirectoryBytes ||
-      uint64_t{unpacked} > uint64_t{compressed} * kZlibMaxRatio) {
-    return Refuse(endAt + 12, "a compressed directory of " + std::to_string(compressed) +
-                                  " bytes cannot unpack to " + std::to_string(unpacked));
+      uint64_t{unpacked} > uint64_t{compressed} * kZlibMaxRatio || compressed > compressBound(unpacked)) {
+    return Refuse(endAt + 12, "a compressed directory of " + std::to_string(compressed) + " bytes cannot unpack to " +
+                                  std::to_string(unpacked));
   }
   if (!haveDirectoryKey_) {
-    return Refuse(directoryAt, "the compressed directory " + KeySettingMessage(kKeyOdinDirectory,
-                                                                               kOdinDirectoryKeySize, 0));
+    return Refuse(directoryAt,
+                  "the compressed directory " + KeySettingMessage(kKeyOdinDirectory, kOdinDirectoryKeySize, 0));
   }
   std::vector<uint8_t> stream = ReadBytesAt(*file, directoryAt, compressed);
   stream[0] ^= directoryKey_;

@@ -289,8 +289,7 @@ bool CZipFileBase::ParseDirectory(const DirectoryLayout& layout) {
     // The local header and the stored data must lie before the directory.
     if (!layout.localHeaders && block.storedSize == 0 && block.unpackedSize == 0) localOffset = 0;
     std::optional<uint64_t> local = limits::CheckedAdd(localOffset, layout.offsetBias);
-    std::optional<uint64_t> span =
-        limits::CheckedAdd(layout.localHeaders ? kLocalHeaderSize : 0u, block.storedSize);
+    std::optional<uint64_t> span = limits::CheckedAdd(layout.localHeaders ? kLocalHeaderSize : 0u, block.storedSize);
     if (!local || !span || !limits::RangeFits(*local, *span, layout.dataLimit)) {
       blocks.push_back(std::move(block));
       return FailAt(recordOffset, EntryLabel(index) + ": data lie beyond the start of the central directory");
