@@ -6,6 +6,7 @@
 
 #include "core/ByteReader.h"
 #include "formats/mkf/MkfTestSupport.h"
+#include "package/zip/PackageKeys.h"
 #include "picture/FormatId.h"
 #include "support/CpkWriter.h"
 #include "support/Drawing.h"
@@ -400,6 +401,48 @@ SourceSample KingSoftOnlineSample(int32_t typeId, const Bytes& bmp) {
   return {typeId, "sample.pak", pak.bytes, fields};
 }
 
+// Odin packages holding one SHP sprite: PAKS with each directory kind and
+// record size, and PCK (with the test keys).
+SourceSample OdinPaksSample(int32_t typeId, uint32_t recordSize, PaksDirectory directory, std::string prefix) {
+  PaksOptions options;
+  options.recordSize = recordSize;
+  options.directory = directory;
+  options.namePrefix = std::move(prefix);
+  const PaksPackage package = WritePaks({{"a.shp", WriteShp(OdinSprite(0x301, true, 3))}}, options);
+  std::vector<HeaderField> fields = {{"signature", 0, 4, false, kEtc},
+                                     {"count", 4, 4, false, kCnt},
+                                     {"directory position", 8, 4, false, kOff},
+                                     {"directory compression", 20, 4, false, kEtc}};
+  if (directory == PaksDirectory::Plain) {
+    fields.insert(fields.end(), {{"stored size", package.directoryAt, 4, false, kLen},
+                                 {"data offset", package.directoryAt + 4, 4, false, kOff}});
+  }
+  SourceSample sample{typeId, "sample.pak", package.bytes, fields};
+  if (directory == PaksDirectory::KeyedZlib) {
+    sample.keys = {{std::string(kKeyOdinDirectory), {kTestOdinDirectoryKey}}};
+  }
+  return sample;
+}
+
+SourceSample OdinPckSample() {
+  const PckPackage package = WritePck({{"a.shp", WriteShp(OdinSprite(0x301, true, 3))}});
+  const uint32_t end = package.endAt;
+  return {34,
+          "sample.pck",
+          package.bytes,
+          {{"end signature", end, 4, false, kEtc},
+           {"compressed directory size", end + 4, 4, false, kLen},
+           {"entries", end + 8, 2, false, kCnt},
+           {"total entries", end + 10, 2, false, kCnt},
+           {"directory size", end + 12, 4, false, kLen},
+           {"directory position", end + 16, 4, false, kOff},
+           {"comment length", end + 20, 2, false, kLen},
+           {"signature before the directory", package.signatureAt, 4, false, kEtc},
+           {"directory header", package.directoryAt, 2, false, kEtc}},
+          {{std::string(kKeyOdinEndRecord), {kTestOdinEndKeyA, kTestOdinEndKeyB}},
+           {std::string(kKeyOdinDirectory), {kTestOdinDirectoryKey}}}};
+}
+
 }  // namespace
 
 std::vector<DecoderSample> DecoderSamples() {
@@ -585,6 +628,18 @@ std::vector<SourceSample> SourceSamples() {
       Cpk(15, "sample.cpk", 2),
       Cpk(16, "sample.smp", 2),
       {18, "sample.sgp", Sgp(), {{"height", 6, 2, false, kDim}, {"width", 8, 2, false, kDim}}},
+      OdinPaksSample(33, 64, PaksDirectory::Plain, ""),
+      OdinPckSample(),
+      {35,
+       "sample.shp",
+       WriteShp(OdinSprite(0, false, 3)),
+       {{"signature", 0, 4, false, kEtc},
+        {"body kind", 12, 4, false, kEtc},
+        {"width", 20, 4, false, kDim},
+        {"height", 24, 4, false, kDim}}},
+      OdinPaksSample(36, 44, PaksDirectory::Lzw, "abc"),
+      OdinPaksSample(37, 64, PaksDirectory::KeyedZlib, "\\x_"),
+      OdinPaksSample(38, 64, PaksDirectory::Lzw, "d:\\"),
       {80, "sample.saf", WriteSaf(SmallTiled()), TiledFields(false)},
       {81, "sample.sf2", Sf2(false), TiledFields(true)},
       KingSoftPakSample(129, WriteBmp24(rgba), false),

@@ -1,10 +1,16 @@
 #include "support/OdinWriters.h"
 
+#include <zlib.h>
+
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <stdexcept>
 
 #include "core/ByteReader.h"
+#include "package/zip/PackageKeys.h"
+#include "package/zip/ZipCrypto.h"
+#include "platform/CodePage.h"
 
 namespace zentrova::testkit {
 
@@ -301,6 +307,218 @@ std::array<uint16_t, 256> PatternShpPalette() {
     palette[i] = static_cast<uint16_t>(((i * 7) & 31) << 11 | ((i * 13) & 63) << 5 | ((255 - i) & 31));
   }
   return palette;
+}
+
+// ---- packages -------------------------------------------------------------
+
+namespace {
+
+Bytes Big5Name(const std::string& utf8) {
+  std::optional<std::string> name = platform::FromUtf8(utf8, platform::CodePage::Big5);
+  if (!name) throw std::invalid_argument("Odin test writer: a name code page 950 cannot hold");
+  return Bytes(name->begin(), name->end());
+}
+
+Bytes ZlibStream(std::span<const uint8_t> data) {
+  uLongf length = compressBound(static_cast<uLong>(data.size()));
+  Bytes out(length);
+  if (compress2(out.data(), &length, data.data(), static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION) != Z_OK) {
+    throw std::runtime_error("Odin test writer: compress2 failed");
+  }
+  out.resize(length);
+  return out;
+}
+
+Bytes RawDeflate(std::span<const uint8_t> data) {
+  z_stream stream{};
+  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    throw std::runtime_error("Odin test writer: deflateInit2 failed");
+  }
+  Bytes out(deflateBound(&stream, static_cast<uLong>(data.size())));
+  stream.next_in = const_cast<Bytef*>(data.data());
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int status = deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  if (status != Z_STREAM_END) throw std::runtime_error("Odin test writer: deflate failed");
+  return out;
+}
+
+void PutBytes(Bytes& out, std::span<const uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
+
+}  // namespace
+
+void SetOdinKeys(const OdinKeys& keys) {
+  SetPackageKey(kKeyOdinEndRecord, {keys.endA, keys.endB});
+  SetPackageKey(kKeyOdinDirectory, {keys.directory});
+}
+
+std::string OdinKeyFileText(const OdinKeys& keys) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%s = %02X %02X\n%s = %02X\n", std::string(kKeyOdinEndRecord).c_str(), keys.endA,
+                keys.endB, std::string(kKeyOdinDirectory).c_str(), keys.directory);
+  return text;
+}
+
+PaksPackage WritePaks(const std::vector<OdinPackageEntry>& entries, const PaksOptions& options) {
+  const auto count = static_cast<uint32_t>(entries.size());
+  const uint32_t nameAt = options.recordSize == 44 ? 12 : 24;
+  const uint32_t nameSize = options.recordSize == 44 ? 32 : 40;
+  Bytes directory;
+  PaksPackage package;
+  const bool first = options.directoryFirst && options.directory == PaksDirectory::Plain;
+  uint32_t at = 24 + (first ? count * options.recordSize : 0);
+  for (const OdinPackageEntry& entry : entries) {
+    Bytes record(options.recordSize, 0);
+    StoreU32le(&record[0], static_cast<uint32_t>(entry.data.size()));
+    StoreU32le(&record[4], at);
+    if (options.recordSize == 44) StoreU32le(&record[8], options.thirdField);
+    Bytes name = Big5Name(options.namePrefix + entry.name);
+    std::memcpy(&record[nameAt], name.data(), std::min<size_t>(name.size(), nameSize));
+    PutBytes(directory, record);
+    package.dataAt.push_back(at);
+    at += static_cast<uint32_t>(entry.data.size());
+  }
+  Bytes stored = directory;
+  if (options.directory == PaksDirectory::Lzw && !directory.empty()) {
+    stored = LzwEncode(directory);
+  } else if (options.directory == PaksDirectory::KeyedZlib) {
+    stored = ZlibStream(directory);
+    stored[0] ^= options.directoryKey;
+  }
+
+  Bytes& out = package.bytes;
+  out.assign(24, 0);
+  std::memcpy(out.data(), "PAKS", 4);
+  StoreU32le(&out[4], count);
+  StoreU32le(&out[20], options.flag.value_or(options.directory == PaksDirectory::Plain ? 0 : 1));
+  if (first) {
+    package.directoryAt = 24;
+    PutBytes(out, stored);
+  }
+  for (const OdinPackageEntry& entry : entries) PutBytes(out, entry.data);
+  if (!first) {
+    package.directoryAt = static_cast<uint32_t>(out.size());
+    PutBytes(out, stored);
+  }
+  StoreU32le(&out[8], package.directoryAt);
+  return package;
+}
+
+void ScramblePckEndRecord(std::span<uint8_t> record, const OdinKeys& keys) {
+  for (uint32_t i = 4; i < 22 && i < record.size(); ++i) {
+    record[i] ^= static_cast<uint8_t>(i * keys.endA - keys.endB);
+  }
+}
+
+PckPackage WritePck(const std::vector<OdinPackageEntry>& entries, const PckOptions& options) {
+  PckPackage package;
+  Bytes& out = package.bytes;
+  Bytes& central = package.centralDirectory;
+  for (const OdinPackageEntry& entry : entries) {
+    const Bytes stored = entry.deflate ? RawDeflate(entry.data) : entry.data;
+    const auto at = static_cast<uint32_t>(out.size());
+    package.dataAt.push_back(at);
+    PutBytes(out, stored);
+    const Bytes name = Big5Name(entry.name);
+    Bytes record(46, 0);
+    StoreU32le(&record[0], 0x02014B50);
+    StoreU16le(&record[4], 20);
+    StoreU16le(&record[6], 20);
+    StoreU16le(&record[10], entry.deflate ? 8 : 0);
+    StoreU32le(&record[16], Crc32(entry.data));
+    StoreU32le(&record[20], static_cast<uint32_t>(stored.size()));
+    StoreU32le(&record[24], static_cast<uint32_t>(entry.data.size()));
+    StoreU16le(&record[28], static_cast<uint16_t>(name.size()));
+    StoreU32le(&record[42], stored.empty() && entry.data.empty() ? 0 : at);
+    PutBytes(central, record);
+    PutBytes(central, name);
+  }
+  const uint32_t endSignature = options.odSignature ? 0x0605444F : 0x06054B50;
+  package.signatureAt = static_cast<uint32_t>(out.size());
+  PutU32(out, endSignature);
+  package.directoryAt = static_cast<uint32_t>(out.size());
+  Bytes compressed;
+  if (!entries.empty()) {
+    compressed = ZlibStream(central);
+    compressed[0] ^= options.keys.directory;
+  }
+  PutBytes(out, compressed);
+  package.endAt = static_cast<uint32_t>(out.size());
+  Bytes record(22, 0);
+  StoreU32le(&record[0], endSignature);
+  StoreU32le(&record[4], static_cast<uint32_t>(compressed.size()));
+  StoreU16le(&record[8], static_cast<uint16_t>(entries.size()));
+  StoreU16le(&record[10], static_cast<uint16_t>(entries.size()));
+  StoreU32le(&record[12], static_cast<uint32_t>(central.size()));
+  StoreU32le(&record[16], package.signatureAt);
+  ScramblePckEndRecord(record, options.keys);
+  PutBytes(out, record);
+  return package;
+}
+
+std::optional<Bytes> PckAsZip(std::span<const uint8_t> pck, const OdinKeys& keys) {
+  if (pck.size() < 26) return std::nullopt;
+  Bytes end(pck.end() - 22, pck.end());
+  ScramblePckEndRecord(end, keys);
+  const uint32_t compressed = LoadU32le(end, 4);
+  const uint16_t count = LoadU16le(end, 8);
+  const uint32_t unpacked = LoadU32le(end, 12);
+  if (uint64_t{compressed} + 26 > pck.size()) return std::nullopt;
+  Bytes stream(pck.end() - 22 - compressed, pck.end() - 22);
+  Bytes central(unpacked);
+  if (!stream.empty()) stream[0] ^= keys.directory;
+  uLongf length = unpacked;
+  if (count != 0 && (uncompress(central.data(), &length, stream.data(), static_cast<uLong>(stream.size())) != Z_OK ||
+                     length != unpacked)) {
+    return std::nullopt;
+  }
+
+  Bytes zip;
+  Bytes newCentral;
+  size_t at = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (at + 46 > central.size()) return std::nullopt;
+    Bytes record(central.begin() + static_cast<ptrdiff_t>(at), central.begin() + static_cast<ptrdiff_t>(at + 46));
+    const uint16_t nameLength = LoadU16le(record, 28);
+    const size_t recordLength = 46 + size_t{nameLength} + LoadU16le(record, 30) + LoadU16le(record, 32);
+    if (at + recordLength > central.size()) return std::nullopt;
+    const uint32_t storedSize = LoadU32le(record, 20);
+    const uint32_t dataAt = LoadU32le(record, 42);
+    if (uint64_t{dataAt} + storedSize > pck.size()) return std::nullopt;
+    Bytes local(30, 0);
+    StoreU32le(&local[0], 0x04034B50);
+    StoreU16le(&local[4], 20);
+    StoreU16le(&local[6], static_cast<uint16_t>(LoadU16le(record, 8) & ~0x0008u));
+    StoreU16le(&local[8], LoadU16le(record, 10));
+    StoreU32le(&local[14], LoadU32le(record, 16));
+    StoreU32le(&local[18], storedSize);
+    StoreU32le(&local[22], LoadU32le(record, 24));
+    StoreU16le(&local[26], nameLength);
+    const auto localAt = static_cast<uint32_t>(zip.size());
+    PutBytes(zip, local);
+    zip.insert(zip.end(), central.begin() + static_cast<ptrdiff_t>(at + 46),
+               central.begin() + static_cast<ptrdiff_t>(at + 46 + nameLength));
+    zip.insert(zip.end(), pck.begin() + dataAt, pck.begin() + dataAt + storedSize);
+    StoreU32le(&record[0], 0x02014B50);
+    StoreU32le(&record[42], localAt);
+    PutBytes(newCentral, record);
+    newCentral.insert(newCentral.end(), central.begin() + static_cast<ptrdiff_t>(at + 46),
+                      central.begin() + static_cast<ptrdiff_t>(at + recordLength));
+    at += recordLength;
+  }
+  const auto centralAt = static_cast<uint32_t>(zip.size());
+  PutBytes(zip, newCentral);
+  Bytes record(22, 0);
+  StoreU32le(&record[0], 0x06054B50);
+  StoreU16le(&record[8], count);
+  StoreU16le(&record[10], count);
+  StoreU32le(&record[12], static_cast<uint32_t>(newCentral.size()));
+  StoreU32le(&record[16], centralAt);
+  PutBytes(zip, record);
+  return zip;
 }
 
 }  // namespace zentrova::testkit

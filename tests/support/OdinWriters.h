@@ -1,13 +1,17 @@
 // Test-side writers of the Odin games' data: an LZW encoder that keeps the
 // decoder's own dictionary (free list, counter, child counts) in step with
 // it and uses both escapes, raw code packing for hand-made streams, SHP
-// sprites of every body kind (plain or LZW-compressed) and EWSP containers.
-// Layouts as formats/odin/OdinLzw.h and formats/odin/ShpDecoder.h read them.
+// sprites of every body kind (plain or LZW-compressed), EWSP containers,
+// PAKS packages (plain, LZW and keyed-zlib directories) and PCK packages
+// (scrambled end record, keyed zlib central directory), with made-up keys.
+// Layouts as formats/odin/ read them.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -76,5 +80,82 @@ inline constexpr uint32_t kEwspTableAt = 80;
 
 // A 256-entry RGB565 palette with distinct colours.
 std::array<uint16_t, 256> PatternShpPalette();
+
+// ---- packages -------------------------------------------------------------
+
+// Made-up keys for the tests (the real ones are the games' own): the two
+// end-record scramble bytes and the directory key.
+inline constexpr uint8_t kTestOdinEndKeyA = 0x3B;
+inline constexpr uint8_t kTestOdinEndKeyB = 0x5D;
+inline constexpr uint8_t kTestOdinDirectoryKey = 0xA7;
+
+struct OdinKeys {
+  uint8_t endA = kTestOdinEndKeyA;
+  uint8_t endB = kTestOdinEndKeyB;
+  uint8_t directory = kTestOdinDirectoryKey;
+};
+// Keys that scramble nothing (every XOR byte 0): a package written with them
+// is a plain zlib directory and an end record with plain fields.
+inline constexpr OdinKeys kPlainOdinKeys{0, 0, 0};
+
+// Sets the key settings "OdinEndRecordKey" and "OdinDirectoryKey".
+void SetOdinKeys(const OdinKeys& keys = {});
+// The same as lines of a key file.
+std::string OdinKeyFileText(const OdinKeys& keys = {});
+
+struct OdinPackageEntry {
+  std::string name;  // UTF-8; stored in code page 950 (characters it lacks fail the writer)
+  std::vector<uint8_t> data;
+  bool deflate = false;  // PCK: stored as raw deflate (method 8)
+};
+
+enum class PaksDirectory : uint8_t { Plain, Lzw, KeyedZlib };
+
+struct PaksOptions {
+  uint32_t recordSize = 64;  // 64, or 44 (the first fantasy game's reader)
+  PaksDirectory directory = PaksDirectory::Plain;
+  // The u32 at 20; by default 0 for a plain directory, 1 otherwise.
+  std::optional<uint32_t> flag;
+  // A plain directory right after the header, in front of the data
+  // (otherwise it follows the data).
+  bool directoryFirst = false;
+  std::string namePrefix;  // put in front of every name
+  uint8_t directoryKey = kTestOdinDirectoryKey;
+  uint32_t thirdField = 0;  // 44-byte records: the u32 at 8
+};
+
+struct PaksPackage {
+  std::vector<uint8_t> bytes;
+  uint32_t directoryAt = 0;
+  std::vector<uint32_t> dataAt;
+};
+
+PaksPackage WritePaks(const std::vector<OdinPackageEntry>& entries, const PaksOptions& options = {});
+
+struct PckOptions {
+  OdinKeys keys;
+  bool odSignature = true;  // "OD" low half (else "PK", scrambled by the fields)
+};
+
+struct PckPackage {
+  std::vector<uint8_t> bytes;
+  std::vector<uint32_t> dataAt;
+  uint32_t signatureAt = 0;               // the end-record signature in front of the directory
+  uint32_t directoryAt = 0;               // the compressed directory
+  uint32_t endAt = 0;                     // the end record
+  std::vector<uint8_t> centralDirectory;  // unpacked
+};
+
+PckPackage WritePck(const std::vector<OdinPackageEntry>& entries, const PckOptions& options = {});
+
+// The scramble of a PCK end record (bytes 4 to 21; its own inverse).
+void ScramblePckEndRecord(std::span<uint8_t> record, const OdinKeys& keys);
+
+// Rebuilds a PCK package as an ordinary ZIP archive (a local header in
+// front of every entry's data, the central directory plain, a plain end
+// record), with the sizes, methods and CRC-32 values of its directory, so
+// that ZIP tools can check them. Nothing when the package cannot be read
+// with these keys.
+std::optional<std::vector<uint8_t>> PckAsZip(std::span<const uint8_t> pck, const OdinKeys& keys = {});
 
 }  // namespace zentrova::testkit
