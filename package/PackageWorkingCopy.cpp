@@ -125,6 +125,13 @@ void PackageWorkingCopy::Abandon() {
 
 bool PackageWorkingCopy::Commit() {
   if (!active_) return false;
+  // The reader's last word on the copy (checksums of the new entry bytes).
+  auto* finisher = dynamic_cast<ChangedEntriesFinisher*>(&reader_);
+  if (finisher != nullptr && !finisher->FinishChangedEntries()) {
+    ReportFailure(kFormat, "the reader could not complete its directory for the new entry bytes");
+    Abandon();
+    return false;
+  }
   Unregister();
   reader_.file.reset();  // closes the copy before it is flushed and renamed
   std::error_code error;

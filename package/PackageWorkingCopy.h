@@ -34,6 +34,17 @@ enum class RelayoutOutcome : uint8_t {
   Failed,             // a move, a size change or the directory rewrite failed
 };
 
+// A reader whose directory depends on the bytes of the replaced entries
+// (a checksum of their data) implements this as well: Commit asks it to
+// complete its directory on the copy, after the new bytes were written and
+// before the copy replaces the package; a failure abandons the save. The
+// reader keeps its list of replaced entries when the copy is reopened.
+class ChangedEntriesFinisher {
+ public:
+  virtual ~ChangedEntriesFinisher() = default;
+  virtual bool FinishChangedEntries() = 0;
+};
+
 class PackageWorkingCopy {
  public:
   explicit PackageWorkingCopy(CFileBase& reader);
@@ -53,8 +64,10 @@ class PackageWorkingCopy {
   // from the copy's bytes; the reader's file keeps the package's name.
   // False (the reader then has no open file) when the reader refuses it.
   bool ReopenReader();
-  // Replaces the original by the copy and reopens it in the reader. False
-  // (after abandoning) when the copy cannot be flushed or renamed.
+  // Lets a ChangedEntriesFinisher reader finish its directory, then
+  // replaces the original by the copy and reopens it in the reader. False
+  // (after abandoning) when the reader fails or the copy cannot be flushed
+  // or renamed.
   bool Commit();
   void Abandon();
 

@@ -28,6 +28,8 @@
 #include "formats/kingsoft/ShdDecoder.h"
 #include "formats/kingsoft/SprDecoder.h"
 #include "formats/mkf/MkfRleSprite.h"
+#include "formats/odin/EwspDecoder.h"
+#include "formats/odin/ShpDecoder.h"
 #include "output/BmpEncoder.h"
 #include "output/JpegEncoder.h"
 #include "output/PngEncoder.h"
@@ -57,8 +59,8 @@ constexpr std::array<CodecRow, kCodecTableRows> kRows{{
     {15, nullptr, nullptr, nullptr},
     {16, nullptr, nullptr, nullptr},
     {17, nullptr, nullptr, nullptr},
-    {18, "SHP", nullptr, EncodeShp},  // SHP sprite
-    {19, nullptr, nullptr, nullptr},
+    {18, "SHP", DecodeSHP, EncodeShp},  // SHP sprite
+    {19, "EWSP", DecodeEWSP, nullptr},  // EWSP sprite container
     {20, "always fails", DecodeAlwaysFails, nullptr},
     {21, nullptr, nullptr, nullptr},
     {22, nullptr, nullptr, nullptr},

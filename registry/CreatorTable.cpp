@@ -15,6 +15,7 @@
 #include "formats/koei/LsPicOld8.h"
 #include "formats/microsoft/MicroSoftFile_SZDD.h"
 #include "formats/mkf/SoftStarPic_MKF_QEBDOS.h"
+#include "formats/odin/OdinPackagePic.h"
 #include "package/PackageFilePic.h"
 #include "package/zip/ZipFile.h"
 #include "package/zip/ZipVariants.h"
@@ -54,6 +55,12 @@ constexpr std::array kRows{
     ZENTROVA_CREATOR(15, CPackageFilePicDerived<CSoftStarFile_CPK4>),
     ZENTROVA_CREATOR(16, CPackageFilePicDerived<CSoftStarFile_CPK4>),
     ZENTROVA_CREATOR(18, CPic_Format<14,0,CFileBase>),
+    ZENTROVA_CREATOR(33, COdinPic_PAK),
+    ZENTROVA_CREATOR(34, COdinPic_PCK),
+    ZENTROVA_CREATOR(35, CPic_Format<18,0,CFileBase>),
+    ZENTROVA_CREATOR(36, COdinPackagePic<COdinFile_PAK_HSL1>),
+    ZENTROVA_CREATOR(37, COdinPackagePic<COdinFile_PAK_HSL2>),
+    ZENTROVA_CREATOR(38, COdinPackagePic<COdinFile_PAK_FALLANG>),
     ZENTROVA_CREATOR(75, CPic_Format<2,0,CFileBase>),
     ZENTROVA_CREATOR(80, CPic_Format<30,0,CFileBase>),
     ZENTROVA_CREATOR(81, CPic_Format<31,0,CFileBase>),

@@ -29,6 +29,14 @@
 //                 word first. Needed by version 2 packages whose directory
 //                 is larger than 8,192 bytes (without it they do not open)
 //                 and by their enciphered entries (which fail to read).
+//   OdinEndRecordKey  the 2 bytes of the Odin PCK packages' end-record
+//                 scramble (formats/odin/): byte i (4 to 21) of the end
+//                 record is XORed with (i x first byte - second byte)
+//                 mod 256. Needed by every PCK package.
+//   OdinDirectoryKey  the 1 byte with which the first byte of a compressed
+//                 Odin directory (PCK packages, and the PAKS packages read
+//                 by COdinFile_PAK_HSL2) is XORed. Needed by every such
+//                 package that has entries.
 //
 // The key file: plain text, one key per line, `Name = value`. The value is
 // either hexadecimal bytes (pairs of digits, optionally separated by
@@ -58,11 +66,15 @@ inline constexpr std::string_view kKeyPakXorTable = "PakXorTable";
 inline constexpr std::string_view kKeyIpfPassword = "IpfPassword";
 inline constexpr std::string_view kKeyRfsSeed = "RfsSeed";
 inline constexpr std::string_view kKeyCpkXxteaKey = "CpkXxteaKey";
+inline constexpr std::string_view kKeyOdinEndRecord = "OdinEndRecordKey";
+inline constexpr std::string_view kKeyOdinDirectory = "OdinDirectoryKey";
 
 inline constexpr size_t kPakXorTableSize = 1024;
 inline constexpr size_t kIpfPasswordSize = 48;
 inline constexpr size_t kRfsSeedSize = 12;
 inline constexpr size_t kCpkXxteaKeySize = 16;
+inline constexpr size_t kOdinEndRecordKeySize = 2;
+inline constexpr size_t kOdinDirectoryKeySize = 1;
 
 // Sets (or, with no bytes, clears) a key.
 void SetPackageKey(std::string_view name, std::vector<uint8_t> bytes);

@@ -287,8 +287,9 @@ bool CZipFileBase::ParseDirectory(const DirectoryLayout& layout) {
                                                                : static_cast<uint8_t>(block.crc >> 24);
 
     // The local header and the stored data must lie before the directory.
+    if (!layout.localHeaders && block.storedSize == 0 && block.unpackedSize == 0) localOffset = 0;
     std::optional<uint64_t> local = limits::CheckedAdd(localOffset, layout.offsetBias);
-    std::optional<uint64_t> span = limits::CheckedAdd(kLocalHeaderSize, block.storedSize);
+    std::optional<uint64_t> span = limits::CheckedAdd(layout.localHeaders ? kLocalHeaderSize : 0u, block.storedSize);
     if (!local || !span || !limits::RangeFits(*local, *span, layout.dataLimit)) {
       blocks.push_back(std::move(block));
       return FailAt(recordOffset, EntryLabel(index) + ": data lie beyond the start of the central directory");

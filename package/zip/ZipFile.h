@@ -219,6 +219,10 @@ class CZipFileBase : public CFileExtend<std::vector<CFileBaseBlock_Zip>> {
     bool exactCount = false;  // a ZIP64 count: no 16-bit wrap
     uint64_t offsetBias = 0;  // added to every local header offset
     uint64_t dataLimit = 0;   // every entry's data end at or before this
+    // False for a variant without local headers: an entry's data lie at
+    // its local-header offset field itself, and an entry whose sizes are
+    // both 0 lies at offset 0.
+    bool localHeaders = true;
   };
   // Parses the records in `directory` (directorySize bytes). Fails (with a
   // detail) when a record does not fit, has the wrong signature, or

@@ -19,11 +19,13 @@
 #include "formats/fonts/GameFont.h"
 #include "formats/koei/LsPicBase.h"
 #include "package/PackageFilePic.h"
+#include "package/zip/PackageKeys.h"
 #include "package/zip/ZipFile.h"
 #include "registry/CreatorTable.h"
 #include "support/GameFontWriters.h"
 #include "support/KingSoftWriters.h"
 #include "support/KoeiLsWriters.h"
+#include "support/OdinWriters.h"
 #include "support/SzddWriter.h"
 
 namespace zentrova {
@@ -118,6 +120,13 @@ constexpr RowCase kRowCases[] = {
     {15, "CPackageFilePicDerived<CSoftStarFile_CPK4>", kFormatBmp, false},
     {16, "CPackageFilePicDerived<CSoftStarFile_CPK4>", kFormatBmp, false},
     {18, "CPic_Format<14,0,CFileBase>", kFormatSgp, false},
+    // Odin packages: an SHP entry, decoded from its window on the package.
+    {33, "COdinPic_PAK", kFormatShp, false},
+    {34, "COdinPic_PCK", kFormatShp, false},
+    {35, "CPic_Format<18,0,CFileBase>", kFormatShp, false},
+    {36, "COdinPackagePic<COdinFile_PAK_HSL1>", kFormatShp, false},
+    {37, "COdinPackagePic<COdinFile_PAK_HSL2>", kFormatShp, false},
+    {38, "COdinPackagePic<COdinFile_PAK_FALLANG>", kFormatShp, false},
     {75, "CPic_Format<2,0,CFileBase>", kFormatTga, false},
     {80, "CPic_Format<30,0,CFileBase>", kFormatSaf, false},
     {81, "CPic_Format<31,0,CFileBase>", kFormatSf2, false},
@@ -247,6 +256,34 @@ TEST_P(RegistryCreatorRow, OpensATinyFileWithItsDecoder) {
     ASSERT_NE(pic->LoadPicture(0, 0), nullptr) << pic->errorDetail.ToString();
     EXPECT_EQ(MagicLog().formatId, c.formatId);
     EXPECT_EQ(MagicLog().fromMemory, c.readsWholeEntry);
+    return;
+  }
+
+  if (c.typeId >= 33 && c.typeId <= 38 && c.typeId != 35) {
+    // Odin packages (tests/formats/odin/ open them in full): one SHP entry
+    // behind the names' three-character prefix where the reader drops it.
+    const testkit::OdinKeys keys;
+    testkit::SetOdinKeys(keys);
+    MagicCodecs codecs{c.formatId};
+    const std::vector<testkit::OdinPackageEntry> entries = {{"a.shp", MagicImage(c.formatId)}};
+    testkit::PaksOptions options;
+    options.namePrefix = c.typeId == 33 ? "" : "pre";
+    options.recordSize = c.typeId == 36 ? 44 : 64;
+    options.directory = c.typeId == 37 ? testkit::PaksDirectory::KeyedZlib : testkit::PaksDirectory::Plain;
+    std::unique_ptr<CGamePic> pic = CreatePictureSource(c.typeId);
+    ASSERT_NE(pic, nullptr);
+    test::MemoryFileSystem files;
+    files.Add("/game/a.pak",
+              c.typeId == 34 ? testkit::WritePck(entries).bytes : testkit::WritePaks(entries, options).bytes);
+    test::UseMemoryFiles(*pic, files);
+    ASSERT_EQ(pic->OpenFile("/game/a.pak"), 1);
+    ASSERT_EQ(pic->Init(nullptr), 1);
+    ASSERT_EQ(pic->GetPictureCount(), 1u);
+    ASSERT_NE(pic->LoadPicture(0, 0), nullptr) << pic->errorDetail.ToString();
+    EXPECT_EQ(MagicLog().formatId, c.formatId);
+    EXPECT_EQ(MagicLog().fromMemory, c.readsWholeEntry);
+    SetPackageKey(kKeyOdinEndRecord, {});
+    SetPackageKey(kKeyOdinDirectory, {});
     return;
   }
 

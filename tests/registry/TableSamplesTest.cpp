@@ -17,6 +17,7 @@
 
 #include "core/Limits.h"
 #include "file/MemoryFile.h"
+#include "package/zip/PackageKeys.h"
 #include "picture/CodecTable.h"
 #include "picture/DecoderCall.h"
 #include "platform/ScratchFolder.h"
@@ -165,6 +166,26 @@ void OpenAndLoad(int32_t typeId, const std::string& path, bool mustOpen) {
   }
 }
 
+// Sets a sample's key settings while it is opened; the settings hold what
+// they held before afterwards.
+class SampleKeys {
+ public:
+  explicit SampleKeys(const SourceSample& sample) {
+    for (const testkit::SampleKey& key : sample.keys) {
+      saved_.push_back({key.name, GetPackageKey(key.name)});
+      SetPackageKey(key.name, key.bytes);
+    }
+  }
+  ~SampleKeys() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) SetPackageKey(it->name, it->bytes);
+  }
+  SampleKeys(const SampleKeys&) = delete;
+  SampleKeys& operator=(const SampleKeys&) = delete;
+
+ private:
+  std::vector<testkit::SampleKey> saved_;
+};
+
 TEST(TableSamples, EverySourceSampleOpensAndItsDamagedFormsFailCleanly) {
   platform::testing::ScratchFolder scratch;
   int32_t previous = -1;
@@ -172,6 +193,7 @@ TEST(TableSamples, EverySourceSampleOpensAndItsDamagedFormsFailCleanly) {
     SCOPED_TRACE("type " + std::to_string(sample.typeId) + " (" + CreatorClassName(sample.typeId) + ")");
     EXPECT_LT(previous, sample.typeId) << "samples are kept in type id order, one per row";
     previous = sample.typeId;
+    const SampleKeys keys(sample);
     const std::string good(sample.bytes.begin(), sample.bytes.end());
     OpenAndLoad(sample.typeId, scratch.WriteFile(sample.fileName, good), true);
     ForEachDamage(sample.bytes, sample.fields, [&](const std::string& what, const Bytes& damaged) {
@@ -240,6 +262,7 @@ TEST(TableSamples, RandomMutationsOfEverySampleFailCleanlyOrDecodeWithinBounds) 
   platform::testing::ScratchFolder scratch;
   for (const SourceSample& sample : testkit::SourceSamples()) {
     SCOPED_TRACE("type " + std::to_string(sample.typeId));
+    const SampleKeys keys(sample);
     for (int round = 0; round < 150; ++round) {
       const Bytes mutated = Mutate(sample.bytes, random);
       SCOPED_TRACE("round " + std::to_string(round));

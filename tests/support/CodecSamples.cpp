@@ -6,6 +6,7 @@
 
 #include "core/ByteReader.h"
 #include "formats/mkf/MkfTestSupport.h"
+#include "package/zip/PackageKeys.h"
 #include "picture/FormatId.h"
 #include "support/CpkWriter.h"
 #include "support/Drawing.h"
@@ -13,6 +14,7 @@
 #include "support/KingSoftSpriteWriters.h"
 #include "support/KingSoftWriters.h"
 #include "support/KoeiLsWriters.h"
+#include "support/OdinWriters.h"
 #include "support/Palette8.h"
 #include "support/SpriteWriters.h"
 #include "support/StandardImageWriters.h"
@@ -322,6 +324,47 @@ std::array<uint8_t, 768> SixBitPalette() {
   return out;
 }
 
+// Odin sprites: a 5 x 3 SHP of palette runs with alpha and its own
+// palette; an EWSP of two such frames without palettes of their own.
+ShpSprite OdinSprite(uint32_t bodyKind, bool ownPalette, int32_t x) {
+  ShpSprite s;
+  s.bodyKind = bodyKind;
+  s.pixelKind = 4;
+  s.width = 5;
+  s.height = 3;
+  s.x = x;
+  s.y = 2;
+  s.rows = {{ShpRun{1, {0x8001, 0xFF02, 0x4003}}}, {}, {ShpRun{0, {0xFF10, 0xFF20}}, ShpRun{3, {0x1030, 0xFF40}}}};
+  if (ownPalette) {
+    const std::array<uint16_t, 256> palette = PatternShpPalette();
+    s.palette.assign(palette.begin(), palette.end());
+  }
+  return s;
+}
+
+std::vector<HeaderField> ShpFields(uint32_t at, uint32_t recordsAt) {
+  return {{"signature", at, 4, false, kEtc},
+          {"word A", at + 4, 4, false, kEtc},
+          {"pixel kind", at + 8, 4, false, kEtc},
+          {"body kind", at + 12, 4, false, kEtc},
+          {"width", at + 20, 4, false, kDim},
+          {"height", at + 24, 4, false, kDim},
+          {"run records", at + 36, 4, false, kCnt},
+          {"pixel data position", at + 44, 4, false, kOff},
+          {"first record count", at + recordsAt, 2, false, kCnt},
+          {"first record start", at + recordsAt + 2, 2, false, kDim},
+          {"first record position", at + recordsAt + 4, 4, false, kOff}};
+}
+
+Bytes Ewsp(uint32_t& firstFrame, uint32_t& recordsAt) {
+  ShpLayout layout;
+  const Bytes first = WriteShp(OdinSprite(0x301, false, -1), &layout);
+  recordsAt = layout.rowsAt;
+  const Bytes file = WriteEwsp({first, WriteShp(OdinSprite(0x300, false, 4))}, PatternShpPalette());
+  firstFrame = LoadU32le(file, kEwspTableAt + 4);
+  return file;
+}
+
 // KingSoft packages holding one BMP: the single-player PAK (plain or
 // "AGE" header), and the online ones (an NRV2B entry; a frame list).
 SourceSample KingSoftPakSample(int32_t typeId, const Bytes& bmp, bool age) {
@@ -368,6 +411,48 @@ SourceSample KingSoftOnlineSample(int32_t typeId, const Bytes& bmp) {
   return {typeId, "sample.pak", pak.bytes, fields};
 }
 
+// Odin packages holding one SHP sprite: PAKS with each directory kind and
+// record size, and PCK (with the test keys).
+SourceSample OdinPaksSample(int32_t typeId, uint32_t recordSize, PaksDirectory directory, std::string prefix) {
+  PaksOptions options;
+  options.recordSize = recordSize;
+  options.directory = directory;
+  options.namePrefix = std::move(prefix);
+  const PaksPackage package = WritePaks({{"a.shp", WriteShp(OdinSprite(0x301, true, 3))}}, options);
+  std::vector<HeaderField> fields = {{"signature", 0, 4, false, kEtc},
+                                     {"count", 4, 4, false, kCnt},
+                                     {"directory position", 8, 4, false, kOff},
+                                     {"directory compression", 20, 4, false, kEtc}};
+  if (directory == PaksDirectory::Plain) {
+    fields.insert(fields.end(), {{"stored size", package.directoryAt, 4, false, kLen},
+                                 {"data offset", package.directoryAt + 4, 4, false, kOff}});
+  }
+  SourceSample sample{typeId, "sample.pak", package.bytes, fields};
+  if (directory == PaksDirectory::KeyedZlib) {
+    sample.keys = {{std::string(kKeyOdinDirectory), {kTestOdinDirectoryKey}}};
+  }
+  return sample;
+}
+
+SourceSample OdinPckSample() {
+  const PckPackage package = WritePck({{"a.shp", WriteShp(OdinSprite(0x301, true, 3))}});
+  const uint32_t end = package.endAt;
+  return {34,
+          "sample.pck",
+          package.bytes,
+          {{"end signature", end, 4, false, kEtc},
+           {"compressed directory size", end + 4, 4, false, kLen},
+           {"entries", end + 8, 2, false, kCnt},
+           {"total entries", end + 10, 2, false, kCnt},
+           {"directory size", end + 12, 4, false, kLen},
+           {"directory position", end + 16, 4, false, kOff},
+           {"comment length", end + 20, 2, false, kLen},
+           {"signature before the directory", package.signatureAt, 4, false, kEtc},
+           {"directory header", package.directoryAt, 2, false, kEtc}},
+          {{std::string(kKeyOdinEndRecord), {kTestOdinEndKeyA, kTestOdinEndKeyB}},
+           {std::string(kKeyOdinDirectory), {kTestOdinDirectoryKey}}}};
+}
+
 }  // namespace
 
 std::vector<DecoderSample> DecoderSamples() {
@@ -376,6 +461,20 @@ std::vector<DecoderSample> DecoderSamples() {
   const Bytes xbm = Xbm(secondMember);
   const IndexCanvas indexed = SmallIndexed();
   const Bytes bmp = WriteBmp24(rgba);
+  ShpLayout shpLayout;
+  const Bytes shp = WriteShp(OdinSprite(0x301, true, 3), &shpLayout);
+  uint32_t ewspFrame = 0;
+  uint32_t ewspRecords = 0;
+  const Bytes ewsp = Ewsp(ewspFrame, ewspRecords);
+  std::vector<HeaderField> ewspFields = {{"signature", 0, 4, false, kEtc},
+                                         {"version", 4, 4, false, kEtc},
+                                         {"frame count", 8, 4, false, kCnt},
+                                         {"frame table position", 12, 4, false, kOff},
+                                         {"palette position", 16, 4, false, kOff},
+                                         {"first frame position", kEwspTableAt + 4, 4, false, kOff},
+                                         {"first frame size", kEwspTableAt + 8, 4, false, kLen},
+                                         {"second frame position", kEwspTableAt + 16, 4, false, kOff}};
+  for (const HeaderField& field : ShpFields(ewspFrame, ewspRecords)) ewspFields.push_back(field);
   return {
       {kFormatBmp, bmp, BmpFields(0)},
       {kFormatPcx,
@@ -436,6 +535,8 @@ std::vector<DecoderSample> DecoderSamples() {
         {"height", 6, 2, false, kDim},
         {"width", 8, 2, false, kDim},
         {"first row length", 13, 2, false, kLen}}},
+      {kFormatShp, shp, ShpFields(0, shpLayout.rowsAt)},
+      {kFormatEwsp, ewsp, ewspFields},
       {kFormatSaf, WriteSaf(SmallTiled()), TiledFields(false)},
       {kFormatSf2, Sf2(true), TiledFields(true)},
       {kFormatXbm, xbm, XbmFields(secondMember)},
@@ -568,6 +669,18 @@ std::vector<SourceSample> SourceSamples() {
       Cpk(15, "sample.cpk", 2),
       Cpk(16, "sample.smp", 2),
       {18, "sample.sgp", Sgp(), {{"height", 6, 2, false, kDim}, {"width", 8, 2, false, kDim}}},
+      OdinPaksSample(33, 64, PaksDirectory::Plain, ""),
+      OdinPckSample(),
+      {35,
+       "sample.shp",
+       WriteShp(OdinSprite(0, false, 3)),
+       {{"signature", 0, 4, false, kEtc},
+        {"body kind", 12, 4, false, kEtc},
+        {"width", 20, 4, false, kDim},
+        {"height", 24, 4, false, kDim}}},
+      OdinPaksSample(36, 44, PaksDirectory::Lzw, "abc"),
+      OdinPaksSample(37, 64, PaksDirectory::KeyedZlib, "\\x_"),
+      OdinPaksSample(38, 64, PaksDirectory::Lzw, "d:\\"),
       {80, "sample.saf", WriteSaf(SmallTiled()), TiledFields(false)},
       {81, "sample.sf2", Sf2(false), TiledFields(true)},
       KingSoftPakSample(129, WriteBmp24(rgba), false),

@@ -39,11 +39,18 @@ struct DecoderSample {
 // decoder always fails (MNG, TIFF, id 20) have none.
 std::vector<DecoderSample> DecoderSamples();
 
+struct SampleKey {
+  std::string name;  // a key setting (package/zip/PackageKeys.h)
+  std::vector<uint8_t> bytes;
+};
+
 struct SourceSample {
   int32_t typeId;
   std::string fileName;  // the sample is written under this name
   std::vector<uint8_t> bytes;
   std::vector<HeaderField> fields;
+  // Key settings the sample needs (made-up values), set while it is opened.
+  std::vector<SampleKey> keys = {};
 };
 
 // One sample per creator row that opens a file on its own (no support file
