@@ -10,6 +10,10 @@
 
 #include "core/Diagnostics.h"
 #include "file/FileSystem.h"
+#include "formats/koei/LsPicKouMei.h"
+#include "formats/koei/LsPicPaletteFile.h"
+#include "formats/koei/LsPicRb2.h"
+#include "formats/koei/LsPicYinJie.h"
 #include "package/ArchiveFileSystem.h"
 #include "package/PackageFilePic.h"
 #include "package/PackageFilePicSpe.h"
@@ -93,9 +97,22 @@ struct NamedClass {
   std::unique_ptr<CGamePic> (*create)();
 };
 
+template <typename Source>
+std::unique_ptr<CGamePic> MakeNamed() {
+  return std::make_unique<Source>();
+}
+
 // Classes that only special rules choose (not reachable through a type's
-// creator row). Each game family adds its classes here as it is built.
-constexpr std::array<NamedClass, 0> kRuleOnlyClasses{};
+// creator row), sorted by class name. Each game family adds its classes
+// here as it is built.
+constexpr std::array kRuleOnlyClasses{
+    NamedClass{"CLSPicRaw16_RB2", MakeNamed<CLSPicRaw16_RB2>},
+    NamedClass{"CLSPicRaw8_E3", MakeNamed<CLSPicRaw8_E3>},
+    NamedClass{"CLSPicRaw8_E4", MakeNamed<CLSPicRaw8_E4>},
+    NamedClass{"CLSPicRaw8_KouMei", MakeNamed<CLSPicRaw8_KouMei>},
+    NamedClass{"CLSPicRaw8_SouSou", MakeNamed<CLSPicRaw8_SouSou>},
+    NamedClass{"CLSPicRaw8_YinJie", MakeNamed<CLSPicRaw8_YinJie>},
+};
 
 }  // namespace
 
