@@ -5,6 +5,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <re2/re2.h>
 
@@ -113,6 +114,14 @@ constexpr std::array kRuleOnlyClasses{
     NamedClass{"CLSPicRaw8_SouSou", MakeNamed<CLSPicRaw8_SouSou>},
     NamedClass{"CLSPicRaw8_YinJie", MakeNamed<CLSPicRaw8_YinJie>},
 };
+
+constexpr bool RuleOnlyClassesAreSorted() {
+  for (size_t i = 1; i < kRuleOnlyClasses.size(); ++i) {
+    if (!(std::string_view(kRuleOnlyClasses[i - 1].name) < std::string_view(kRuleOnlyClasses[i].name))) return false;
+  }
+  return true;
+}
+static_assert(RuleOnlyClassesAreSorted(), "the rule-only classes are kept sorted by class name, each once");
 
 }  // namespace
 

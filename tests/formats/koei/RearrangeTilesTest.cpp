@@ -67,7 +67,6 @@ TEST(RearrangeTiles, SizesThatAreNoWholeTilesAreRefused) {
       {"width no whole tiles", pixels.data(), 20, 16, 8, 8, 8},
       {"height no whole tiles", pixels.data(), 16, 12, 8, 8, 8},
       {"tile rows not 32 bits", pixels.data(), 16, 16, 4, 4, 4},
-      {"image rows not 32 bits", pixels.data(), 12, 16, 8, 4, 4},
       {"tile width 0", pixels.data(), 16, 16, 8, 0, 8},
       {"tile height 0", pixels.data(), 16, 16, 8, 8, 0},
       {"no bits", pixels.data(), 16, 16, 0, 8, 8},

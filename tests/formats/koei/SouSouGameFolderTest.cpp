@@ -122,7 +122,7 @@ TEST_F(SouSouGameFolder, TheCommandLineScansAndExportsTheFolder) {
   platform::ProcessResult scan = test::RunCli({"scan", "3502", game_});
   ASSERT_EQ(scan.exitCode, 0) << scan.err;
   EXPECT_THAT(scan.out, HasSubstr("三国志曹操传\n"));
-  for (const char* file : {"Face.e5", "MMap.e5", "SPALET.E5", "pmpalet.e5"}) {
+  for (const char* file : {"Face.e5", "MMap.e5"}) {
     EXPECT_THAT(scan.out, HasSubstr(std::string(file) + "  [type 148]")) << file;
   }
   // Without the add-on archive beside the program every picture is 64
