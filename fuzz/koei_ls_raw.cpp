@@ -38,9 +38,9 @@ struct Kind {
   const char* name;
 };
 
-constexpr Kind kKinds[] = {{0, "face.r3"},  {1, "jinmen.e2"}, {1, "PMapChip.e2"}, {2, "Face.e5"},
-                           {2, "MMap.e5"},  {2, "Gate.e5"},   {3, "MMap.e3"},     {3, "face.e3"},
-                           {4, "MMap.e4"},  {4, "Logo.e4"},   {5, "AHurd.rb2"},   {5, "town.rb2"}};
+constexpr Kind kKinds[] = {{0, "face.r3"}, {1, "jinmen.e2"}, {1, "PMapChip.e2"}, {2, "Face.e5"},
+                           {2, "MMap.e5"}, {2, "Gate.e5"},   {3, "MMap.e3"},     {3, "face.e3"},
+                           {4, "MMap.e4"}, {4, "Logo.e4"},   {5, "AHurd.rb2"},   {5, "town.rb2"}};
 
 class Files : public CFileSystem {
  public:
@@ -113,8 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Files files;
   files.Add(path, std::vector<uint8_t>(support + supportLength, data + size));
   const std::vector<uint8_t> palettes = PalettePackage();
-  for (const char* name : {"logo_p.e5", "pmpalet.e5", "spalet.e5", "pmpalet.e3", "spalet.e3", "pmpalet.e4",
-                           "spalet.e4"}) {
+  for (const char* name :
+       {"logo_p.e5", "pmpalet.e5", "spalet.e5", "pmpalet.e3", "spalet.e3", "pmpalet.e4", "spalet.e4"}) {
     files.Add(std::string("/game/") + name, palettes);
   }
   files.Add("/game/Palet.e2", std::vector<uint8_t>(768, 0x96));

@@ -231,8 +231,9 @@ PixelBuffer CLSPic_HexMap::LoadPicture(uint32_t picture, int32_t frame) {
   TraceField(kName, 0, "columns", grid.columns);
   TraceField(kName, 0, "rows", grid.rows);
   if (code != kPicOk) {
-    Fail(code, code == kPicBadData ? "the map names tile group " + std::to_string(entry.data[0]) + " of 5"
-                                   : "a map entry of " + std::to_string(entry.length) + " bytes fits no grid of its kind");
+    Fail(code, code == kPicBadData
+                   ? "the map names tile group " + std::to_string(entry.data[0]) + " of 5"
+                   : "a map entry of " + std::to_string(entry.length) + " bytes fits no grid of its kind");
     return nullptr;
   }
 

@@ -18,8 +18,8 @@ int CLSPicRaw8_KouMei::Init(CAbstractFile* supportFile) {
   std::unique_ptr<CAbstractFile> file = files.OpenFile(path.c_str(), FSO_READ);
   std::array<uint8_t, kKoeiPaletteBytes> bytes{};
   if (!file || !TryReadExactAt(*file, 0, bytes.data(), bytes.size())) {
-    Fail(kPicPaletteFailed, std::string("the palette file ") + kKouMeiPaletteFile +
-                                " is missing or shorter than its 768 bytes");
+    Fail(kPicPaletteFailed,
+         std::string("the palette file ") + kKouMeiPaletteFile + " is missing or shorter than its 768 bytes");
     pictureCount = 0;
     return 0;
   }

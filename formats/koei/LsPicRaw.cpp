@@ -165,7 +165,8 @@ bool CLSPicRaw::CommitImports() {
     const auto picture = static_cast<uint32_t>(std::max(import.picture, 0));
     EntryData old = ReadEntryToMemory(*reader, picture, limits::kMaxDecodedEntry);
     if (!old) {
-      Fail(kPicReadFailed, "entry " + std::to_string(picture) + " could not be read to keep what lies outside the picture");
+      Fail(kPicReadFailed,
+           "entry " + std::to_string(picture) + " could not be read to keep what lies outside the picture");
       return false;
     }
     keptEntries_[picture].assign(old.data.get(), old.data.get() + old.length);

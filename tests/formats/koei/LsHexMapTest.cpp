@@ -14,11 +14,11 @@
 namespace zentrova {
 namespace {
 
-using testkit::Bytes;
-using testkit::RawRecord;
 using test::OpenRawSource;
 using test::PixelAt;
 using test::RawPackage;
+using testkit::Bytes;
+using testkit::RawRecord;
 
 TEST(LsHexMapNames, KindsAndTileFiles) {
   struct Case {
@@ -28,11 +28,16 @@ TEST(LsHexMapNames, KindsAndTileFiles) {
     const char* tileFile;
   };
   const Case cases[] = {
-      {"hexbmap.r3", HexMapKind::HexB, false, "hexbchp.r3"}, {"hexzmap.r3", HexMapKind::HexZ, false, "hexzchp.r3"},
-      {"HEXZMAP.R3", HexMapKind::HexZ, false, "hexzchp.r3"}, {"mmap.r3", HexMapKind::MMap, false, "mmapBGPL.r3"},
-      {"smap.r3", HexMapKind::SMap, false, "smapBGPL.r3"},   {"pmap.r3", HexMapKind::PMap, false, "smapBGPL.r3"},
-      {"PMAP.r3", HexMapKind::PMap, false, "smapBGPL.r3"},   {"hexzmap.e2", HexMapKind::HexZ, true, "hexzchp.e2"},
-      {"", HexMapKind::HexZ, false, ""},                     {"hex", HexMapKind::HexZ, false, "hex"},
+      {"hexbmap.r3", HexMapKind::HexB, false, "hexbchp.r3"},
+      {"hexzmap.r3", HexMapKind::HexZ, false, "hexzchp.r3"},
+      {"HEXZMAP.R3", HexMapKind::HexZ, false, "hexzchp.r3"},
+      {"mmap.r3", HexMapKind::MMap, false, "mmapBGPL.r3"},
+      {"smap.r3", HexMapKind::SMap, false, "smapBGPL.r3"},
+      {"pmap.r3", HexMapKind::PMap, false, "smapBGPL.r3"},
+      {"PMAP.r3", HexMapKind::PMap, false, "smapBGPL.r3"},
+      {"hexzmap.e2", HexMapKind::HexZ, true, "hexzchp.e2"},
+      {"", HexMapKind::HexZ, false, ""},
+      {"hex", HexMapKind::HexZ, false, "hex"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -148,7 +153,8 @@ TEST_F(LsHexMapR3, TileFileProblemsGiveTheirCodes) {
   };
   const Case cases[] = {
       {"no tile file", {}, support_, kPicNoSupportFile},
-      {"two tile pictures", RawPackage({PlanarTiles(80, [](uint32_t) { return 1; }), PlanarTiles(174, [](uint32_t) { return 1; })}),
+      {"two tile pictures",
+       RawPackage({PlanarTiles(80, [](uint32_t) { return 1; }), PlanarTiles(174, [](uint32_t) { return 1; })}),
        support_, kPicNoSupportFile},
       {"tile pictures 32 wide", {}, testkit::WriteRaw8Records({{32, 0}, {16, 0}, {16, 0}}), kPicReadFailed},
       {"tile picture 1 short by a tile",
@@ -217,8 +223,8 @@ TEST(LsHexMapE2, GroupTwoOfA103ByteMapDraws160By144) {
   files.Add("/game/hexzchp.e2", RawPackage(pictures, true));
   files.Add("/game/Palet.e2", Bytes(768, 0x3C));
   Bytes cells(90, 0);
-  cells[1] = 100;   // group 2, tile 100: colour 13
-  cells[89] = 65;   // shared
+  cells[1] = 100;  // group 2, tile 100: colour 13
+  cells[89] = 65;  // shared
   files.Add("/game/hexzmap.e2", RawPackage({testkit::HexZMapE2(2, 10, 9, cells)}));
   ASSERT_EQ(testkit::HexZMapE2(2, 10, 9, cells).size(), 103u);
   const Bytes support = testkit::WriteRaw8Records(std::vector<RawRecord>(6, RawRecord{16, 0}));

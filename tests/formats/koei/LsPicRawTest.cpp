@@ -31,7 +31,8 @@ using test::RawPackage;
 std::vector<uint8_t> Tile(int seed) {
   std::vector<uint8_t> values(256);
   for (int y = 0; y < 16; ++y) {
-    for (int x = 0; x < 16; ++x) values[static_cast<size_t>(y * 16 + x)] = static_cast<uint8_t>((x * 3 + y * 5 + seed) % 16);
+    for (int x = 0; x < 16; ++x)
+      values[static_cast<size_t>(y * 16 + x)] = static_cast<uint8_t>((x * 3 + y * 5 + seed) % 16);
   }
   return values;
 }
@@ -44,7 +45,8 @@ Bytes Concat(const std::vector<Bytes>& parts) {
 
 TEST(LsPicRawYinJie, TwoHundredFiftySixBytesAtWidth16AreTwoStackedTiles) {
   zt_files files;
-  files.Add("/game/face.r3", RawPackage({Concat({testkit::YinJiePlanarTile(Tile(1)), testkit::YinJiePlanarTile(Tile(9))})}));
+  files.Add("/game/face.r3",
+            RawPackage({Concat({testkit::YinJiePlanarTile(Tile(1)), testkit::YinJiePlanarTile(Tile(9))})}));
   const Bytes support = testkit::WriteRaw8Records({{16, 0}});
   auto pic = OpenRawSource<CLSPicRaw8_YinJie>(files, "face.r3", &support);
   ASSERT_EQ(pic->errorCode, kPicOk) << pic->errorDetail.ToString();
@@ -68,7 +70,8 @@ TEST(LsPicRawYinJie, TwoHundredFiftySixBytesAtWidth16AreTwoStackedTiles) {
   EXPECT_EQ((std::array<int, 4>{nine.rgbRed, nine.rgbGreen, nine.rgbBlue, nine.rgbReserved}),
             (std::array<int, 4>{168, 100, 32, 0}));
   const RGBQUAD& fifteen = pic->header->bmiColors[15];
-  EXPECT_EQ((std::array<int, 3>{fifteen.rgbRed, fifteen.rgbGreen, fifteen.rgbBlue}), (std::array<int, 3>{252, 236, 168}));
+  EXPECT_EQ((std::array<int, 3>{fifteen.rgbRed, fifteen.rgbGreen, fifteen.rgbBlue}),
+            (std::array<int, 3>{252, 236, 168}));
   for (int i = 16; i < 256; ++i) EXPECT_EQ(pic->header->bmiColors[i].rgbRed + pic->header->bmiColors[i].rgbBlue, 0);
 }
 
@@ -160,14 +163,14 @@ TEST(LsPicRawTiles, WhichFilesAndPicturesAreTiled) {
     uint32_t tile;  // 0: rows
   };
   const Case cases[] = {
-      {LsPaletteRule::SouSou, "Gate.e5", 0, 48},    {LsPaletteRule::SouSou, "GATE.E5", 300, 48},
-      {LsPaletteRule::SouSou, "MMap.e5", 39, 0},    {LsPaletteRule::SouSou, "mmap.e5", 40, 8},
-      {LsPaletteRule::SouSou, "MMap.e5", 114, 0},   {LsPaletteRule::SouSou, "MMap.e5", 115, 8},
-      {LsPaletteRule::SouSou, "Face.e5", 50, 0},    {LsPaletteRule::E3, "MMap.e3", 22, 0},
-      {LsPaletteRule::E3, "MMap.e3", 23, 8},        {LsPaletteRule::E3, "MMap.e3", 134, 8},
-      {LsPaletteRule::E3, "MMap.e3", 135, 0},       {LsPaletteRule::E4, "MMap.e4", 12, 0},
-      {LsPaletteRule::E4, "MMAP.E4", 13, 8},        {LsPaletteRule::E4, "MMap.e4", 119, 8},
-      {LsPaletteRule::E4, "MMap.e4", 120, 0},       {LsPaletteRule::E4, "Gate.e5", 0, 0},
+      {LsPaletteRule::SouSou, "Gate.e5", 0, 48},  {LsPaletteRule::SouSou, "GATE.E5", 300, 48},
+      {LsPaletteRule::SouSou, "MMap.e5", 39, 0},  {LsPaletteRule::SouSou, "mmap.e5", 40, 8},
+      {LsPaletteRule::SouSou, "MMap.e5", 114, 0}, {LsPaletteRule::SouSou, "MMap.e5", 115, 8},
+      {LsPaletteRule::SouSou, "Face.e5", 50, 0},  {LsPaletteRule::E3, "MMap.e3", 22, 0},
+      {LsPaletteRule::E3, "MMap.e3", 23, 8},      {LsPaletteRule::E3, "MMap.e3", 134, 8},
+      {LsPaletteRule::E3, "MMap.e3", 135, 0},     {LsPaletteRule::E4, "MMap.e4", 12, 0},
+      {LsPaletteRule::E4, "MMAP.E4", 13, 8},      {LsPaletteRule::E4, "MMap.e4", 119, 8},
+      {LsPaletteRule::E4, "MMap.e4", 120, 0},     {LsPaletteRule::E4, "Gate.e5", 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.picture));
@@ -189,7 +192,8 @@ TEST(LsPicRawKouMei, PaletteKeepsTheUpperFourBitsAndChipsAreTiles) {
     SCOPED_TRACE(name);
     const bool tiled = std::string(name) == "PMapChip.e2";
     zt_files files;
-    files.Add(std::string("/game/") + name, RawPackage({tiled ? testkit::PixelsAsTiles(image, 16, 8, 8, 8, 8) : image}));
+    files.Add(std::string("/game/") + name,
+              RawPackage({tiled ? testkit::PixelsAsTiles(image, 16, 8, 8, 8, 8) : image}));
     files.Add("/game/palet.E2", palette);
     const Bytes support = testkit::WriteRaw8Records({{16, 0}});
     auto pic = OpenRawSource<CLSPicRaw8_KouMei>(files, name, &support);

@@ -23,7 +23,8 @@ Bytes Values(size_t count, uint64_t seed, uint8_t mask) {
 
 Bytes PackNibbles(const Bytes& values) {
   Bytes packed;
-  for (size_t i = 0; i + 1 < values.size(); i += 2) packed.push_back(static_cast<uint8_t>(values[i] << 4 | values[i + 1]));
+  for (size_t i = 0; i + 1 < values.size(); i += 2)
+    packed.push_back(static_cast<uint8_t>(values[i] << 4 | values[i + 1]));
   return packed;
 }
 

@@ -26,9 +26,9 @@ namespace zentrova {
 namespace {
 
 using platform::testing::ScratchFolder;
+using ::testing::HasSubstr;
 using testkit::Bytes;
 using testkit::RawRecord;
-using ::testing::HasSubstr;
 
 std::string AsText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
