@@ -11,6 +11,7 @@
 #include "formats/kingsoft/KingSoftPackagePic.h"
 #include "formats/kingsoft/KingSoftPic_IMG.h"
 #include "formats/kingsoft/KingSoftRawPic.h"
+#include "formats/koei/LsHexMap.h"
 #include "formats/koei/LsPicBMP.h"
 #include "formats/koei/LsPicOld8.h"
 #include "formats/microsoft/MicroSoftFile_SZDD.h"
@@ -73,6 +74,8 @@ constexpr std::array kRows{
     ZENTROVA_CREATOR(133, CKingSoftPic_IMG),
     ZENTROVA_CREATOR(134, CKingSoftRawPic_DLZ),
     ZENTROVA_CREATOR(135, CKingSoftRawPic_JZCX),
+    ZENTROVA_CREATOR(145, CLSPic_HexMap),
+    ZENTROVA_CREATOR(147, CLSPic_HexMap),
     ZENTROVA_CREATOR(165, CPic_Format<72,0,CFileBase>),
     ZENTROVA_CREATOR(188, CLSPicBMP),
     ZENTROVA_CREATOR(189, CLSPic8_SK1),

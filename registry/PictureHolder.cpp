@@ -5,6 +5,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <re2/re2.h>
 
@@ -13,7 +14,11 @@
 #include "formats/koei/LsPic16.h"
 #include "formats/koei/LsPicAniMEff.h"
 #include "formats/koei/LsPicHexMapSan5.h"
+#include "formats/koei/LsPicKouMei.h"
 #include "formats/koei/LsPicOld8.h"
+#include "formats/koei/LsPicPaletteFile.h"
+#include "formats/koei/LsPicRb2.h"
+#include "formats/koei/LsPicYinJie.h"
 #include "package/ArchiveFileSystem.h"
 #include "package/PackageFilePic.h"
 #include "package/PackageFilePicSpe.h"
@@ -97,22 +102,36 @@ struct NamedClass {
   std::unique_ptr<CGamePic> (*create)();
 };
 
-// Classes that only special rules choose (not reachable through a type's
-// creator row). Each game family adds its classes here as it is built.
 template <typename Source>
-std::unique_ptr<CGamePic> MakeSource() {
+std::unique_ptr<CGamePic> MakeNamed() {
   return std::make_unique<Source>();
 }
 
-// Sorted by class name.
+// Classes that only special rules choose (not reachable through a type's
+// creator row), sorted by class name. Each game family adds its classes
+// here as it is built.
 constexpr std::array kRuleOnlyClasses{
-    NamedClass{"CLSPic16", MakeSource<CLSPic16>},
-    NamedClass{"CLSPic16_CK4", MakeSource<CLSPic16_CK4>},
-    NamedClass{"CLSPic8_Nobu3", MakeSource<CLSPic8_Nobu3>},
-    NamedClass{"CLSPic8_SK2", MakeSource<CLSPic8_SK2>},
-    NamedClass{"CLSPicAni_MEff", MakeSource<CLSPicAni_MEff>},
-    NamedClass{"CLSPic_HexMap_San5", MakeSource<CLSPic_HexMap_San5>},
+    NamedClass{"CLSPic16", MakeNamed<CLSPic16>},
+    NamedClass{"CLSPic16_CK4", MakeNamed<CLSPic16_CK4>},
+    NamedClass{"CLSPic8_Nobu3", MakeNamed<CLSPic8_Nobu3>},
+    NamedClass{"CLSPic8_SK2", MakeNamed<CLSPic8_SK2>},
+    NamedClass{"CLSPicAni_MEff", MakeNamed<CLSPicAni_MEff>},
+    NamedClass{"CLSPicRaw16_RB2", MakeNamed<CLSPicRaw16_RB2>},
+    NamedClass{"CLSPicRaw8_E3", MakeNamed<CLSPicRaw8_E3>},
+    NamedClass{"CLSPicRaw8_E4", MakeNamed<CLSPicRaw8_E4>},
+    NamedClass{"CLSPicRaw8_KouMei", MakeNamed<CLSPicRaw8_KouMei>},
+    NamedClass{"CLSPicRaw8_SouSou", MakeNamed<CLSPicRaw8_SouSou>},
+    NamedClass{"CLSPicRaw8_YinJie", MakeNamed<CLSPicRaw8_YinJie>},
+    NamedClass{"CLSPic_HexMap_San5", MakeNamed<CLSPic_HexMap_San5>},
 };
+
+constexpr bool RuleOnlyClassesAreSorted() {
+  for (size_t i = 1; i < kRuleOnlyClasses.size(); ++i) {
+    if (!(std::string_view(kRuleOnlyClasses[i - 1].name) < std::string_view(kRuleOnlyClasses[i].name))) return false;
+  }
+  return true;
+}
+static_assert(RuleOnlyClassesAreSorted(), "the rule-only classes are kept sorted by class name, each once");
 
 }  // namespace
 

@@ -15,8 +15,10 @@
 #include "codecs/PicFormatAll.h"
 #include "codecs/PicFormatTestSupport.h"
 #include "core/ByteReader.h"
+#include "file/MemoryFile.h"
 #include "formats/cpk/SoftStarFile_CPK.h"
 #include "formats/fonts/GameFont.h"
+#include "formats/koei/LsHexMap.h"
 #include "formats/koei/LsPicBase.h"
 #include "package/PackageFilePic.h"
 #include "package/zip/PackageKeys.h"
@@ -25,6 +27,7 @@
 #include "support/GameFontWriters.h"
 #include "support/KingSoftWriters.h"
 #include "support/KoeiLsWriters.h"
+#include "support/KoeiRawWriters.h"
 #include "support/OdinWriters.h"
 #include "support/SzddWriter.h"
 
@@ -141,6 +144,10 @@ constexpr RowCase kRowCases[] = {
     {133, "CKingSoftPic_IMG", -1, false},
     {134, "CKingSoftRawPic_DLZ", -1, false},
     {135, "CKingSoftRawPic_JZCX", -1, false},
+    // KOEI hex maps: cells drawn from the tile file beside them
+    // (tests/formats/koei/).
+    {145, "CLSPic_HexMap", -1, false},
+    {147, "CLSPic_HexMap", -1, false},
     {165, "CPic_Format<72,0,CFileBase>", kFormatWft, false},
     // KOEI LS packages: the BMP entries reach the BMP decoder; the "*8"
     // pictures decode by themselves (tests/formats/koei/).
@@ -324,6 +331,41 @@ TEST_P(RegistryCreatorRow, OpensATinyFileWithItsDecoder) {
     ASSERT_NE(pic->LoadPicture(0, 0), nullptr) << pic->errorDetail.ToString();
     EXPECT_EQ(MagicLog().formatId, c.formatId);
     EXPECT_EQ(MagicLog().fromMemory, c.readsWholeEntry);
+    return;
+  }
+
+  if (c.typeId == 145 || c.typeId == 147) {
+    // A one-entry map and its tile file (plain LS packages), with the tile
+    // pictures' widths as the support file.
+    std::unique_ptr<CGamePic> pic = CreatePictureSource(c.typeId);
+    ASSERT_NE(dynamic_cast<CLSPic_HexMap*>(pic.get()), nullptr);
+    auto package = [](const std::vector<std::vector<uint8_t>>& entries) {
+      std::vector<testkit::LsPackageEntry> list;
+      for (const std::vector<uint8_t>& data : entries) list.push_back({data, false});
+      return testkit::WriteLsPackage(list, testkit::IdentityLsTable()).bytes;
+    };
+    test::MemoryFileSystem files;
+    std::string map;
+    std::vector<uint8_t> support;
+    if (c.typeId == 145) {
+      map = "/game/hexbmap.r3";
+      files.Add(map, package({std::vector<uint8_t>(230, 2)}));
+      files.Add("/game/hexbchp.r3", package({std::vector<uint8_t>(224 * 128, 0x5A)}));
+      support = testkit::WriteRaw8Records({{16, 0}});
+    } else {
+      map = "/game/hexzmap.e2";
+      files.Add(map, package({testkit::HexZMapE2(1, 1, 1, {3})}));
+      std::vector<std::vector<uint8_t>> tiles = {std::vector<uint8_t>(66 * 256, 1)};
+      for (int k = 0; k < 5; ++k) tiles.emplace_back(190 * 256, 2);
+      files.Add("/game/hexzchp.e2", package(tiles));
+      files.Add("/game/Palet.e2", std::vector<uint8_t>(768, 0x40));
+      support = testkit::WriteRaw8Records(std::vector<testkit::RawRecord>(6, testkit::RawRecord{16, 0}));
+    }
+    test::UseMemoryFiles(*pic, files);
+    ASSERT_EQ(pic->OpenFile(map.c_str()), 1);
+    CReadOnlyMemoryFile supportFile(support.data(), Size32(support), false);
+    ASSERT_EQ(pic->Init(&supportFile), 1) << pic->errorDetail.ToString();
+    ASSERT_NE(pic->LoadPicture(0, 0), nullptr) << pic->errorDetail.ToString();
     return;
   }
 

@@ -449,7 +449,13 @@ TEST_F(RegistryPictureHolder, SupportFilesFromDiskAndFromTheAddonArchive) {
 
 TEST(RegistryRuleClasses, OnlyExistingClassesAreCreated) {
   EXPECT_NE(CreateSourceByClassName("CPic_FormatAll"), nullptr);
-  EXPECT_EQ(CreateSourceByClassName("CLSPicRaw8_KouMei"), nullptr);
+  EXPECT_EQ(CreateSourceByClassName("CKOEIRawPic_KouMei"), nullptr);
+  // The raw classes of the LS packages, chosen by the rules of types 144,
+  // 146, 148, 149, 150 and 191.
+  for (const char* name : {"CLSPicRaw8_YinJie", "CLSPicRaw8_KouMei", "CLSPicRaw8_SouSou", "CLSPicRaw8_E3",
+                           "CLSPicRaw8_E4", "CLSPicRaw16_RB2"}) {
+    EXPECT_NE(CreateSourceByClassName(name), nullptr) << name;
+  }
   EXPECT_EQ(CreateSourceByClassName(""), nullptr);
 }
 
