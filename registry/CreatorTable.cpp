@@ -12,6 +12,7 @@
 #include "formats/kingsoft/KingSoftPic_IMG.h"
 #include "formats/kingsoft/KingSoftRawPic.h"
 #include "formats/mkf/SoftStarPic_MKF_QEBDOS.h"
+#include "formats/softworld/ZGPic_EagleDos.h"
 #include "package/PackageFilePic.h"
 #include "package/zip/ZipFile.h"
 #include "package/zip/ZipVariants.h"
@@ -54,6 +55,7 @@ constexpr std::array kRows{
     ZENTROVA_CREATOR(75, CPic_Format<2,0,CFileBase>),
     ZENTROVA_CREATOR(80, CPic_Format<30,0,CFileBase>),
     ZENTROVA_CREATOR(81, CPic_Format<31,0,CFileBase>),
+    ZENTROVA_CREATOR(86, CZGPic_EagleDos),
     ZENTROVA_CREATOR(93, CPackageFilePicDerived<CZipFile>),
     ZENTROVA_CREATOR(105, CPackageFilePicDerived<CZipFile>),
     ZENTROVA_CREATOR(129, CKingSoftPic_PAK),

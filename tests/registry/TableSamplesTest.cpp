@@ -172,6 +172,9 @@ TEST(TableSamples, EverySourceSampleOpensAndItsDamagedFormsFailCleanly) {
     SCOPED_TRACE("type " + std::to_string(sample.typeId) + " (" + CreatorClassName(sample.typeId) + ")");
     EXPECT_LT(previous, sample.typeId) << "samples are kept in type id order, one per row";
     previous = sample.typeId;
+    for (const testkit::SampleSibling& sibling : sample.siblings) {
+      scratch.WriteFile(sibling.fileName, std::string(sibling.bytes.begin(), sibling.bytes.end()));
+    }
     const std::string good(sample.bytes.begin(), sample.bytes.end());
     OpenAndLoad(sample.typeId, scratch.WriteFile(sample.fileName, good), true);
     ForEachDamage(sample.bytes, sample.fields, [&](const std::string& what, const Bytes& damaged) {
@@ -240,6 +243,9 @@ TEST(TableSamples, RandomMutationsOfEverySampleFailCleanlyOrDecodeWithinBounds) 
   platform::testing::ScratchFolder scratch;
   for (const SourceSample& sample : testkit::SourceSamples()) {
     SCOPED_TRACE("type " + std::to_string(sample.typeId));
+    for (const testkit::SampleSibling& sibling : sample.siblings) {
+      scratch.WriteFile(sibling.fileName, std::string(sibling.bytes.begin(), sibling.bytes.end()));
+    }
     for (int round = 0; round < 150; ++round) {
       const Bytes mutated = Mutate(sample.bytes, random);
       SCOPED_TRACE("round " + std::to_string(round));

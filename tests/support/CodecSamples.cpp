@@ -13,6 +13,7 @@
 #include "support/KingSoftSpriteWriters.h"
 #include "support/KingSoftWriters.h"
 #include "support/Palette8.h"
+#include "support/SoftWorldWriters.h"
 #include "support/SpriteWriters.h"
 #include "support/StandardImageWriters.h"
 #include "support/TextureWriters.h"
@@ -314,6 +315,21 @@ std::array<uint8_t, 768> SixBitPalette() {
 
 // KingSoft packages holding one BMP: the single-player PAK (plain or
 // "AGE" header), and the online ones (an NRV2B entry; a frame list).
+// "EAGLE.WP" with one 5 x 3 picture: the head, the picture at 16, its end
+// at 35, the count at 39.
+SourceSample EagleSample() {
+  Bytes indices;
+  for (int v : SmallIndexed().pixels) indices.push_back(static_cast<uint8_t>(v));
+  const Bytes bytes = WriteEaglePackage({EagleWpEntry(5, 3, indices)});
+  return {86,
+          "EAGLE.WP",
+          bytes,
+          {{"width", 16, 2, false, kDim},
+           {"height", 18, 2, false, kDim},
+           {"end", 35, 4, false, kLen},
+           {"count", 39, 2, false, kCnt}}};
+}
+
 SourceSample KingSoftPakSample(int32_t typeId, const Bytes& bmp, bool age) {
   KingSoftPakOptions options;
   options.ageForm = age;
@@ -529,6 +545,7 @@ std::vector<SourceSample> SourceSamples() {
       {18, "sample.sgp", Sgp(), {{"height", 6, 2, false, kDim}, {"width", 8, 2, false, kDim}}},
       {80, "sample.saf", WriteSaf(SmallTiled()), TiledFields(false)},
       {81, "sample.sf2", Sf2(false), TiledFields(true)},
+      EagleSample(),
       KingSoftPakSample(129, WriteBmp24(rgba), false),
       KingSoftPakSample(130, WriteBmp24(rgba), true),
       KingSoftOnlineSample(131, WriteBmp24(rgba)),
