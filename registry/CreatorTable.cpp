@@ -13,6 +13,7 @@
 #include "formats/kingsoft/KingSoftRawPic.h"
 #include "formats/mkf/SoftStarPic_MKF_QEBDOS.h"
 #include "formats/softworld/ZGPic_EagleDos.h"
+#include "formats/softworld/ZGPic_JY.h"
 #include "package/PackageFilePic.h"
 #include "package/zip/ZipFile.h"
 #include "package/zip/ZipVariants.h"
@@ -56,6 +57,8 @@ constexpr std::array kRows{
     ZENTROVA_CREATOR(80, CPic_Format<30,0,CFileBase>),
     ZENTROVA_CREATOR(81, CPic_Format<31,0,CFileBase>),
     ZENTROVA_CREATOR(86, CZGPic_EagleDos),
+    ZENTROVA_CREATOR(87, CZGPic_JY_GRP),
+    ZENTROVA_CREATOR(88, CZGPic_JY_MAP),
     ZENTROVA_CREATOR(93, CPackageFilePicDerived<CZipFile>),
     ZENTROVA_CREATOR(105, CPackageFilePicDerived<CZipFile>),
     ZENTROVA_CREATOR(129, CKingSoftPic_PAK),

@@ -121,6 +121,8 @@ constexpr RowCase kRowCases[] = {
     // Soft-World: the sources read their pictures themselves; HERODISK
     // hands its JPEG entries to the JPEG row (tests/formats/softworld/).
     {86, "CZGPic_EagleDos", -1, false},
+    {87, "CZGPic_JY_GRP", -1, false},
+    {88, "CZGPic_JY_MAP", -1, false},
     {93, "CPackageFilePicDerived<CZipFile>", kFormatPng, false},
     {105, "CPackageFilePicDerived<CZipFile>", kFormatPng, false},
     // KingSoft: entries detected after unpacking (a frame list in 132); the
@@ -244,7 +246,7 @@ TEST_P(RegistryCreatorRow, OpensATinyFileWithItsDecoder) {
     return;
   }
 
-  if (c.typeId >= 86 && c.typeId <= 86) {
+  if (c.typeId >= 86 && c.typeId <= 88) {
     std::unique_ptr<CGamePic> pic = CreatePictureSource(c.typeId);
     ASSERT_NE(pic, nullptr);
     return;

@@ -330,6 +330,31 @@ SourceSample EagleSample() {
            {"count", 39, 2, false, kCnt}}};
 }
 
+// Two JY sprites, partly undrawn, shown with a
+// palette whose entry 200 repeats entry 3 (the transparent twin).
+std::vector<Bytes> JySprites() {
+  std::vector<int> first(5 * 3);
+  for (size_t k = 0; k < first.size(); ++k) first[k] = k % 4 == 1 ? -1 : static_cast<int>(k * 17 % 256);
+  first[2] = 200;
+  const std::vector<int> second = {-1, 9, 9, -1, -1, -1, 4, 5};
+  return {WriteJySprite(5, 3, first), WriteJySprite(4, 2, second)};
+}
+
+SourceSample JySample(int32_t typeId) {
+  const std::vector<Bytes> sprites = JySprites();
+  const auto second = static_cast<uint32_t>(sprites[0].size());
+  const JyPair pair = typeId == 87 ? WriteJyGrp(sprites) : WriteJyMap(sprites);
+  return {typeId,
+          typeId == 87 ? "fight001.grp" : "SMP001",
+          pair.pictures,
+          {{"width", 0, 2, false, kDim},
+           {"height", 2, 2, false, kDim},
+           {"first row count", 8, 1, false, kLen},
+           {"second width", second, 2, false, kDim},
+           {"second height", second + 2, 2, false, kDim}},
+          {{typeId == 87 ? "fight001.idx" : "SDX001", pair.index}, {"mmap.col", SampleMmapCol(3, 200)}}};
+}
+
 SourceSample KingSoftPakSample(int32_t typeId, const Bytes& bmp, bool age) {
   KingSoftPakOptions options;
   options.ageForm = age;
@@ -546,6 +571,8 @@ std::vector<SourceSample> SourceSamples() {
       {80, "sample.saf", WriteSaf(SmallTiled()), TiledFields(false)},
       {81, "sample.sf2", Sf2(false), TiledFields(true)},
       EagleSample(),
+      JySample(87),
+      JySample(88),
       KingSoftPakSample(129, WriteBmp24(rgba), false),
       KingSoftPakSample(130, WriteBmp24(rgba), true),
       KingSoftOnlineSample(131, WriteBmp24(rgba)),
