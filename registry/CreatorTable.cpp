@@ -13,6 +13,7 @@
 #include "formats/kingsoft/KingSoftRawPic.h"
 #include "formats/mkf/SoftStarPic_MKF_QEBDOS.h"
 #include "formats/softworld/ZGPic_EagleDos.h"
+#include "formats/softworld/ZGPic_Hero.h"
 #include "formats/softworld/ZGPic_JY.h"
 #include "package/PackageFilePic.h"
 #include "package/zip/ZipFile.h"
@@ -59,6 +60,7 @@ constexpr std::array kRows{
     ZENTROVA_CREATOR(86, CZGPic_EagleDos),
     ZENTROVA_CREATOR(87, CZGPic_JY_GRP),
     ZENTROVA_CREATOR(88, CZGPic_JY_MAP),
+    ZENTROVA_CREATOR(89, CZGPic_Hero),
     ZENTROVA_CREATOR(93, CPackageFilePicDerived<CZipFile>),
     ZENTROVA_CREATOR(105, CPackageFilePicDerived<CZipFile>),
     ZENTROVA_CREATOR(129, CKingSoftPic_PAK),

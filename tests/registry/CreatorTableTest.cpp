@@ -123,6 +123,7 @@ constexpr RowCase kRowCases[] = {
     {86, "CZGPic_EagleDos", -1, false},
     {87, "CZGPic_JY_GRP", -1, false},
     {88, "CZGPic_JY_MAP", -1, false},
+    {89, "CZGPic_Hero", -1, false},
     {93, "CPackageFilePicDerived<CZipFile>", kFormatPng, false},
     {105, "CPackageFilePicDerived<CZipFile>", kFormatPng, false},
     // KingSoft: entries detected after unpacking (a frame list in 132); the
@@ -246,7 +247,7 @@ TEST_P(RegistryCreatorRow, OpensATinyFileWithItsDecoder) {
     return;
   }
 
-  if (c.typeId >= 86 && c.typeId <= 88) {
+  if (c.typeId >= 86 && c.typeId <= 89) {
     std::unique_ptr<CGamePic> pic = CreatePictureSource(c.typeId);
     ASSERT_NE(pic, nullptr);
     return;
