@@ -2,7 +2,8 @@
 # tool from pictures it draws itself: the DOS game's MKF archives (command
 # 2550), pictures in the standard formats with a ZIP package and a game
 # sprite (commands 15055 and 15053), a bitmap font (3514), G00 pictures
-# (15306), a CPK package (15079) and a KingSoft PAK package (3000). The tool
+# (15306), a CPK package (15079), a KingSoft PAK package (3000) and a
+# Soft-World GRP/IDX pair with its palette (2900). The tool
 # draws with the test kit (canvases, palettes, the writers of the standard
 # and the game formats), which the tests share.
 add_executable(make_demo_game
@@ -13,6 +14,7 @@ add_executable(make_demo_game
                ${CMAKE_CURRENT_SOURCE_DIR}/demo/GameTextures.cpp
                ${CMAKE_CURRENT_SOURCE_DIR}/demo/GameSprites.cpp
                ${CMAKE_CURRENT_SOURCE_DIR}/demo/KingSoftGameFiles.cpp
+               ${CMAKE_CURRENT_SOURCE_DIR}/demo/SoftWorldGameFiles.cpp
                ${CMAKE_CURRENT_SOURCE_DIR}/demo/StandardPictures.cpp)
 target_link_libraries(make_demo_game PRIVATE zentrova_testkit)
 target_compile_options(make_demo_game PRIVATE ${ZENTROVA_WARNINGS})

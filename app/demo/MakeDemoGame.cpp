@@ -5,7 +5,8 @@
 // pictures in the standard formats with a ZIP package and a game sprite
 // (commands 15055 and 15053 list them), a bitmap font (command 3514), G00
 // pictures in a sub-folder (command 15306), a CPK package (command 15079)
-// and a KingSoft PAK package under Data/ (command 3000); each game's scan
+// a KingSoft PAK package under Data/ (command 3000) and a Soft-World
+// GRP/IDX pair of sprites with its palette (command 2900); each game's scan
 // rows pick out their own files. Every picture is drawn here, so the folder
 // holds nothing copied from any game.
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include "app/demo/GameSprites.h"
 #include "app/demo/GameTextures.h"
 #include "app/demo/KingSoftGameFiles.h"
+#include "app/demo/SoftWorldGameFiles.h"
 #include "app/demo/StandardPictures.h"
 #include "platform/FileSystemOps.h"
 #include "platform/NativeFile.h"
@@ -64,6 +66,7 @@ int main(int argc, char** argv) {
     files.merge(zentrova::demo::BuildCpkGameFiles());
     files.merge(zentrova::demo::BuildGameSprites());
     files.merge(zentrova::demo::BuildKingSoftGameFiles());
+    files.merge(zentrova::demo::BuildSoftWorldGameFiles());
     for (const auto& [name, data] : files) {
       const std::string path = zentrova::platform::JoinPath(folder, name);
       // Names may hold sub-folders ('/'), as the games' scan rows expect.
