@@ -3,9 +3,10 @@
 # 2550), pictures in the standard formats with a ZIP package and a game
 # sprite (commands 15055 and 15053), a bitmap font (3514), G00 pictures
 # (15306), a CPK package (15079), a KingSoft PAK package (3000), a KOEI LS
-# package of BMP files (4000) and an Odin PAKS package of SHP sprites
-# (2600). The tool draws with the test kit (canvases, palettes, the writers
-# of the standard and the game formats), which the tests share.
+# package of BMP files (4000), an Odin PAKS package of SHP sprites (2600)
+# and a Soft-World GRP/IDX pair with its palette (2900). The tool draws
+# with the test kit (canvases, palettes, the writers of the standard and
+# the game formats), which the tests share.
 add_executable(make_demo_game
                ${CMAKE_CURRENT_SOURCE_DIR}/demo/MakeDemoGame.cpp
                ${CMAKE_CURRENT_SOURCE_DIR}/demo/CpkGameFiles.cpp
@@ -16,6 +17,7 @@ add_executable(make_demo_game
                ${CMAKE_CURRENT_SOURCE_DIR}/demo/KingSoftGameFiles.cpp
                ${CMAKE_CURRENT_SOURCE_DIR}/demo/KoeiGameFiles.cpp
                ${CMAKE_CURRENT_SOURCE_DIR}/demo/OdinGameFiles.cpp
+               ${CMAKE_CURRENT_SOURCE_DIR}/demo/SoftWorldGameFiles.cpp
                ${CMAKE_CURRENT_SOURCE_DIR}/demo/StandardPictures.cpp)
 target_link_libraries(make_demo_game PRIVATE zentrova_testkit)
 target_compile_options(make_demo_game PRIVATE ${ZENTROVA_WARNINGS})

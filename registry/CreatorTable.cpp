@@ -17,6 +17,9 @@
 #include "formats/microsoft/MicroSoftFile_SZDD.h"
 #include "formats/mkf/SoftStarPic_MKF_QEBDOS.h"
 #include "formats/odin/OdinPackagePic.h"
+#include "formats/softworld/ZGPic_EagleDos.h"
+#include "formats/softworld/ZGPic_Hero.h"
+#include "formats/softworld/ZGPic_JY.h"
 #include "package/PackageFilePic.h"
 #include "package/zip/ZipFile.h"
 #include "package/zip/ZipVariants.h"
@@ -65,6 +68,10 @@ constexpr std::array kRows{
     ZENTROVA_CREATOR(75, CPic_Format<2,0,CFileBase>),
     ZENTROVA_CREATOR(80, CPic_Format<30,0,CFileBase>),
     ZENTROVA_CREATOR(81, CPic_Format<31,0,CFileBase>),
+    ZENTROVA_CREATOR(86, CZGPic_EagleDos),
+    ZENTROVA_CREATOR(87, CZGPic_JY_GRP),
+    ZENTROVA_CREATOR(88, CZGPic_JY_MAP),
+    ZENTROVA_CREATOR(89, CZGPic_Hero),
     ZENTROVA_CREATOR(93, CPackageFilePicDerived<CZipFile>),
     ZENTROVA_CREATOR(105, CPackageFilePicDerived<CZipFile>),
     ZENTROVA_CREATOR(129, CKingSoftPic_PAK),

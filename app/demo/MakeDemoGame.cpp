@@ -6,9 +6,10 @@
 // (commands 15055 and 15053 list them), a bitmap font (command 3514), G00
 // pictures in a sub-folder (command 15306), a CPK package (command 15079),
 // a KingSoft PAK package under Data/ (command 3000), a KOEI LS package of
-// BMP files (command 4000) and an Odin PAKS package of SHP sprites
-// (command 2600); each game's scan rows pick out their own files. Every
-// picture is drawn here, so the folder holds nothing copied from any game.
+// BMP files (command 4000), an Odin PAKS package of SHP sprites (command
+// 2600) and a Soft-World GRP/IDX pair of sprites with its palette (command
+// 2900); each game's scan rows pick out their own files. Every picture is
+// drawn here, so the folder holds nothing copied from any game.
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -25,6 +26,7 @@
 #include "app/demo/KingSoftGameFiles.h"
 #include "app/demo/KoeiGameFiles.h"
 #include "app/demo/OdinGameFiles.h"
+#include "app/demo/SoftWorldGameFiles.h"
 #include "app/demo/StandardPictures.h"
 #include "platform/FileSystemOps.h"
 #include "platform/NativeFile.h"
@@ -69,6 +71,7 @@ int main(int argc, char** argv) {
     files.merge(zentrova::demo::BuildKingSoftGameFiles());
     files.merge(zentrova::demo::BuildKoeiGameFiles());
     files.merge(zentrova::demo::BuildOdinGameFiles());
+    files.merge(zentrova::demo::BuildSoftWorldGameFiles());
     for (const auto& [name, data] : files) {
       const std::string path = zentrova::platform::JoinPath(folder, name);
       // Names may hold sub-folders ('/'), as the games' scan rows expect.

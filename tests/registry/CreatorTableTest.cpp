@@ -133,6 +133,12 @@ constexpr RowCase kRowCases[] = {
     {75, "CPic_Format<2,0,CFileBase>", kFormatTga, false},
     {80, "CPic_Format<30,0,CFileBase>", kFormatSaf, false},
     {81, "CPic_Format<31,0,CFileBase>", kFormatSf2, false},
+    // Soft-World: the sources read their pictures themselves; HERODISK
+    // hands its JPEG entries to the JPEG row (tests/formats/softworld/).
+    {86, "CZGPic_EagleDos", -1, false},
+    {87, "CZGPic_JY_GRP", -1, false},
+    {88, "CZGPic_JY_MAP", -1, false},
+    {89, "CZGPic_Hero", -1, false},
     {93, "CPackageFilePicDerived<CZipFile>", kFormatPng, false},
     {105, "CPackageFilePicDerived<CZipFile>", kFormatPng, false},
     // KingSoft: entries detected after unpacking (a frame list in 132); the
@@ -291,6 +297,12 @@ TEST_P(RegistryCreatorRow, OpensATinyFileWithItsDecoder) {
     EXPECT_EQ(MagicLog().fromMemory, c.readsWholeEntry);
     SetPackageKey(kKeyOdinEndRecord, {});
     SetPackageKey(kKeyOdinDirectory, {});
+    return;
+  }
+
+  if (c.typeId >= 86 && c.typeId <= 89) {
+    std::unique_ptr<CGamePic> pic = CreatePictureSource(c.typeId);
+    ASSERT_NE(pic, nullptr);
     return;
   }
 

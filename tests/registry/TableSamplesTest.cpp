@@ -194,6 +194,9 @@ TEST(TableSamples, EverySourceSampleOpensAndItsDamagedFormsFailCleanly) {
     EXPECT_LT(previous, sample.typeId) << "samples are kept in type id order, one per row";
     previous = sample.typeId;
     const SampleKeys keys(sample);
+    for (const testkit::SampleSibling& sibling : sample.siblings) {
+      scratch.WriteFile(sibling.fileName, std::string(sibling.bytes.begin(), sibling.bytes.end()));
+    }
     const std::string good(sample.bytes.begin(), sample.bytes.end());
     OpenAndLoad(sample.typeId, scratch.WriteFile(sample.fileName, good), true);
     ForEachDamage(sample.bytes, sample.fields, [&](const std::string& what, const Bytes& damaged) {
@@ -263,6 +266,9 @@ TEST(TableSamples, RandomMutationsOfEverySampleFailCleanlyOrDecodeWithinBounds) 
   for (const SourceSample& sample : testkit::SourceSamples()) {
     SCOPED_TRACE("type " + std::to_string(sample.typeId));
     const SampleKeys keys(sample);
+    for (const testkit::SampleSibling& sibling : sample.siblings) {
+      scratch.WriteFile(sibling.fileName, std::string(sibling.bytes.begin(), sibling.bytes.end()));
+    }
     for (int round = 0; round < 150; ++round) {
       const Bytes mutated = Mutate(sample.bytes, random);
       SCOPED_TRACE("round " + std::to_string(round));

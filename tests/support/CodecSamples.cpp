@@ -16,6 +16,7 @@
 #include "support/KoeiLsWriters.h"
 #include "support/OdinWriters.h"
 #include "support/Palette8.h"
+#include "support/SoftWorldWriters.h"
 #include "support/SpriteWriters.h"
 #include "support/StandardImageWriters.h"
 #include "support/SzddWriter.h"
@@ -367,6 +368,46 @@ Bytes Ewsp(uint32_t& firstFrame, uint32_t& recordsAt) {
 
 // KingSoft packages holding one BMP: the single-player PAK (plain or
 // "AGE" header), and the online ones (an NRV2B entry; a frame list).
+// "EAGLE.WP" with one 5 x 3 picture: the head, the picture at 16, its end
+// at 35, the count at 39.
+SourceSample EagleSample() {
+  Bytes indices;
+  for (int v : SmallIndexed().pixels) indices.push_back(static_cast<uint8_t>(v));
+  const Bytes bytes = WriteEaglePackage({EagleWpEntry(5, 3, indices)});
+  return {86,
+          "EAGLE.WP",
+          bytes,
+          {{"width", 16, 2, false, kDim},
+           {"height", 18, 2, false, kDim},
+           {"end", 35, 4, false, kLen},
+           {"count", 39, 2, false, kCnt}}};
+}
+
+// Two JY sprites, partly undrawn, shown with a
+// palette whose entry 200 repeats entry 3 (the transparent twin).
+std::vector<Bytes> JySprites() {
+  std::vector<int> first(5 * 3);
+  for (size_t k = 0; k < first.size(); ++k) first[k] = k % 4 == 1 ? -1 : static_cast<int>(k * 17 % 256);
+  first[2] = 200;
+  const std::vector<int> second = {-1, 9, 9, -1, -1, -1, 4, 5};
+  return {WriteJySprite(5, 3, first), WriteJySprite(4, 2, second)};
+}
+
+SourceSample JySample(int32_t typeId) {
+  const std::vector<Bytes> sprites = JySprites();
+  const auto second = static_cast<uint32_t>(sprites[0].size());
+  const JyPair pair = typeId == 87 ? WriteJyGrp(sprites) : WriteJyMap(sprites);
+  return {typeId,
+          typeId == 87 ? "fight001.grp" : "SMP001",
+          pair.pictures,
+          {{"width", 0, 2, false, kDim},
+           {"height", 2, 2, false, kDim},
+           {"first row count", 8, 1, false, kLen},
+           {"second width", second, 2, false, kDim},
+           {"second height", second + 2, 2, false, kDim}},
+          {{typeId == 87 ? "fight001.idx" : "SDX001", pair.index}, {"mmap.col", SampleMmapCol(3, 200)}}};
+}
+
 SourceSample KingSoftPakSample(int32_t typeId, const Bytes& bmp, bool age) {
   KingSoftPakOptions options;
   options.ageForm = age;
@@ -683,6 +724,9 @@ std::vector<SourceSample> SourceSamples() {
       OdinPaksSample(38, 64, PaksDirectory::Lzw, "d:\\"),
       {80, "sample.saf", WriteSaf(SmallTiled()), TiledFields(false)},
       {81, "sample.sf2", Sf2(false), TiledFields(true)},
+      EagleSample(),
+      JySample(87),
+      JySample(88),
       KingSoftPakSample(129, WriteBmp24(rgba), false),
       KingSoftPakSample(130, WriteBmp24(rgba), true),
       KingSoftOnlineSample(131, WriteBmp24(rgba)),

@@ -44,17 +44,27 @@ struct SampleKey {
   std::vector<uint8_t> bytes;
 };
 
+// A file written beside a sample (an index or palette its source reads
+// from the folder); never damaged.
+struct SampleSibling {
+  std::string fileName;
+  std::vector<uint8_t> bytes;
+};
+
 struct SourceSample {
   int32_t typeId;
   std::string fileName;  // the sample is written under this name
   std::vector<uint8_t> bytes;
   std::vector<HeaderField> fields;
+  std::vector<SampleSibling> siblings = {};
   // Key settings the sample needs (made-up values), set while it is opened.
   std::vector<SampleKey> keys = {};
 };
 
-// One sample per creator row that opens a file on its own (no support file
-// from a game folder), in type id order.
+// One sample per creator row that opens a file on its own or with sibling
+// files of its folder (no support file from a game folder), in type id
+// order. Type 89 has none: its directory lies 8 MiB into the file, too far
+// for the every-prefix damage cases.
 std::vector<SourceSample> SourceSamples();
 
 }  // namespace zentrova::testkit
