@@ -478,20 +478,21 @@ SourceSample OdinPaksSample(int32_t typeId, uint32_t recordSize, PaksDirectory d
 SourceSample OdinPckSample() {
   const PckPackage package = WritePck({{"a.shp", WriteShp(OdinSprite(0x301, true, 3))}});
   const uint32_t end = package.endAt;
-  return {34,
-          "sample.pck",
-          package.bytes,
-          {{"end signature", end, 4, false, kEtc},
-           {"compressed directory size", end + 4, 4, false, kLen},
-           {"entries", end + 8, 2, false, kCnt},
-           {"total entries", end + 10, 2, false, kCnt},
-           {"directory size", end + 12, 4, false, kLen},
-           {"directory position", end + 16, 4, false, kOff},
-           {"comment length", end + 20, 2, false, kLen},
-           {"signature before the directory", package.signatureAt, 4, false, kEtc},
-           {"directory header", package.directoryAt, 2, false, kEtc}},
-          {{std::string(kKeyOdinEndRecord), {kTestOdinEndKeyA, kTestOdinEndKeyB}},
-           {std::string(kKeyOdinDirectory), {kTestOdinDirectoryKey}}}};
+  SourceSample sample{34,
+                      "sample.pck",
+                      package.bytes,
+                      {{"end signature", end, 4, false, kEtc},
+                       {"compressed directory size", end + 4, 4, false, kLen},
+                       {"entries", end + 8, 2, false, kCnt},
+                       {"total entries", end + 10, 2, false, kCnt},
+                       {"directory size", end + 12, 4, false, kLen},
+                       {"directory position", end + 16, 4, false, kOff},
+                       {"comment length", end + 20, 2, false, kLen},
+                       {"signature before the directory", package.signatureAt, 4, false, kEtc},
+                       {"directory header", package.directoryAt, 2, false, kEtc}}};
+  sample.keys = {{std::string(kKeyOdinEndRecord), {kTestOdinEndKeyA, kTestOdinEndKeyB}},
+                 {std::string(kKeyOdinDirectory), {kTestOdinDirectoryKey}}};
+  return sample;
 }
 
 }  // namespace
