@@ -33,23 +33,7 @@ constexpr uint32_t kFramesPerSource = 600;
 constexpr uint32_t kPicturesPerSource = 256;
 constexpr uint32_t kFramesPerPicture = 16;
 
-class Files : public CFileSystem {
- public:
-  void Add(const std::string& name, const uint8_t* data, size_t size) { files_[name] = {data, size}; }
-  std::unique_ptr<CAbstractFile> OpenFile(const char* name, uint32_t flags) override {
-    if (name == nullptr || flags != FSO_READ) return nullptr;
-    auto found = files_.find(name);
-    if (found == files_.end()) return nullptr;
-    auto file =
-        std::make_unique<CReadOnlyMemoryFile>(found->second.first, static_cast<uint32_t>(found->second.second), false);
-    file->owner = this;
-    file->info = std::make_unique<CFileInfo_Default>(name);
-    return file;
-  }
-
- private:
-  std::map<std::string, std::pair<const uint8_t*, size_t>> files_;
-};
+using Files = fuzz::NamedFileSystem;
 
 // 32 palette entries, alpha running 0 to 128 and round.
 const std::vector<uint8_t>& Palette() {

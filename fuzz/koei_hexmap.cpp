@@ -28,30 +28,7 @@ using namespace zentrova;
 
 constexpr const char* kNames[] = {"hexbmap.r3", "hexzmap.r3", "mmap.r3", "smap.r3", "pmap.r3", "hexzmap.e2"};
 
-class Files : public CFileSystem {
- public:
-  void Add(const std::string& name, std::vector<uint8_t> bytes) { files_[name] = std::move(bytes); }
-  std::unique_ptr<CAbstractFile> OpenFile(const char* name, uint32_t flags) override {
-    if (name == nullptr || flags != FSO_READ) return nullptr;
-    auto found = files_.find(name);
-    if (found == files_.end()) return nullptr;
-    auto file =
-        std::make_unique<CReadOnlyMemoryFile>(found->second.data(), static_cast<uint32_t>(found->second.size()), false);
-    file->owner = this;
-    return file;
-  }
-
- private:
-  std::map<std::string, std::vector<uint8_t>> files_;
-};
-
-void Touch(const PixelBuffer& pixels, const FrameHeader& header) {
-  const uint64_t size = ImageSize(header);
-  ZENTROVA_FUZZ_CHECK(size <= limits::kMaxFrameBytes);
-  volatile uint8_t sink = 0;
-  for (uint64_t k = 0; k < size; k += 61) sink = static_cast<uint8_t>(sink + pixels[k]);
-  if (size != 0) sink = static_cast<uint8_t>(sink + pixels[size - 1]);
-}
+using Files = fuzz::NamedFileSystem;
 
 size_t Length(const uint8_t* at) { return size_t{at[0]} | size_t{at[1]} << 8; }
 
@@ -78,16 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pic.CreateReader();
   pic.reader->fileSystem = &files;
   if (pic.OpenFile(("/game/" + name).c_str()) != 1 || pic.Init(&supportFile) != 1) return 0;
-  const uint32_t pictures = pic.GetPictureCount() < 16 ? pic.GetPictureCount() : 16;
-  for (uint32_t p = 0; p < pictures; ++p) {
-    PixelBuffer pixels = pic.LoadPicture(p, 0);
-    if (pixels) {
-      ZENTROVA_FUZZ_CHECK(pic.errorCode == kPicOk);
-      ZENTROVA_FUZZ_CHECK(IsValidHeader(*pic.header));
-      Touch(pixels, *pic.header);
-    } else {
-      ZENTROVA_FUZZ_CHECK(pic.errorCode != kPicOk);
-    }
-  }
+  fuzz::LoadFirstFrames(pic, 16);
   return 0;
 }

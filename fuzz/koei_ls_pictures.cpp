@@ -34,26 +34,7 @@ namespace {
 
 using namespace zentrova;
 
-class Files : public CFileSystem {
- public:
-  void Add(const std::string& name, const uint8_t* data, size_t size) { files_[name] = {data, size}; }
-  std::unique_ptr<CAbstractFile> OpenFile(const char* name, uint32_t flags) override {
-    if (name == nullptr || flags != FSO_READ) return nullptr;
-    auto found = files_.find(name);
-    if (found == files_.end()) return nullptr;
-    auto file =
-        std::make_unique<CReadOnlyMemoryFile>(found->second.data, static_cast<uint32_t>(found->second.size), false);
-    file->owner = this;
-    return file;
-  }
-
- private:
-  struct View {
-    const uint8_t* data;
-    size_t size;
-  };
-  std::map<std::string, View> files_;
-};
+using Files = fuzz::NamedFileSystem;
 
 struct Kind {
   const char* names[3];
@@ -102,14 +83,6 @@ const std::vector<uint8_t>& ProgramFile() {
   return file;
 }
 
-void Touch(const PixelBuffer& pixels, const FrameHeader& header) {
-  const uint64_t size = ImageSize(header);
-  ZENTROVA_FUZZ_CHECK(size <= limits::kMaxFrameBytes);
-  volatile uint8_t sink = 0;
-  for (uint64_t k = 0; k < size; k += 61) sink = static_cast<uint8_t>(sink + pixels[k]);
-  if (size != 0) sink = static_cast<uint8_t>(sink + pixels[size - 1]);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -135,16 +108,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (pic->OpenFile(("/game/" + name).c_str()) != 1) return 0;
   CReadOnlyMemoryFile support(rest, static_cast<uint32_t>(restLength), false);
   if (pic->Init(kind == 4 ? &support : nullptr) != 1) return 0;
-  const uint32_t pictures = pic->GetPictureCount() < 16 ? pic->GetPictureCount() : 16;
-  for (uint32_t p = 0; p < pictures; ++p) {
-    PixelBuffer pixels = pic->LoadPicture(p, 0);
-    if (pixels) {
-      ZENTROVA_FUZZ_CHECK(pic->errorCode == kPicOk);
-      ZENTROVA_FUZZ_CHECK(IsValidHeader(*pic->header));
-      Touch(pixels, *pic->header);
-    } else {
-      ZENTROVA_FUZZ_CHECK(pic->errorCode != kPicOk);
-    }
-  }
+  fuzz::LoadFirstFrames(*pic, 16);
   return 0;
 }

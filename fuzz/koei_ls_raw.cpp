@@ -42,22 +42,7 @@ constexpr Kind kKinds[] = {{0, "face.r3"}, {1, "jinmen.e2"}, {1, "PMapChip.e2"},
                            {2, "MMap.e5"}, {2, "Gate.e5"},   {3, "MMap.e3"},     {3, "face.e3"},
                            {4, "MMap.e4"}, {4, "Logo.e4"},   {5, "AHurd.rb2"},   {5, "town.rb2"}};
 
-class Files : public CFileSystem {
- public:
-  void Add(const std::string& name, std::vector<uint8_t> bytes) { files_[name] = std::move(bytes); }
-  std::unique_ptr<CAbstractFile> OpenFile(const char* name, uint32_t flags) override {
-    if (name == nullptr || flags != FSO_READ) return nullptr;
-    auto found = files_.find(name);
-    if (found == files_.end()) return nullptr;
-    auto file =
-        std::make_unique<CReadOnlyMemoryFile>(found->second.data(), static_cast<uint32_t>(found->second.size()), false);
-    file->owner = this;
-    return file;
-  }
-
- private:
-  std::map<std::string, std::vector<uint8_t>> files_;
-};
+using Files = fuzz::NamedFileSystem;
 
 // A plain LS package of four 768-byte palettes.
 std::vector<uint8_t> PalettePackage() {
@@ -91,14 +76,6 @@ std::unique_ptr<CLSPicRaw> Create(int source) {
     default:
       return std::make_unique<CLSPicRaw16_RB2>();
   }
-}
-
-void Touch(const PixelBuffer& pixels, const FrameHeader& header) {
-  const uint64_t size = ImageSize(header);
-  ZENTROVA_FUZZ_CHECK(size <= limits::kMaxFrameBytes);
-  volatile uint8_t sink = 0;
-  for (uint64_t k = 0; k < size; k += 61) sink = static_cast<uint8_t>(sink + pixels[k]);
-  if (size != 0) sink = static_cast<uint8_t>(sink + pixels[size - 1]);
 }
 
 }  // namespace
@@ -142,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ZENTROVA_FUZZ_CHECK(knowsWidth == 1 && knowsHeight == 1);
       ZENTROVA_FUZZ_CHECK(pic->header->bmiHeader.biWidth == width);
       ZENTROVA_FUZZ_CHECK(AbsHeight(pic->header->bmiHeader.biHeight) == height);
-      Touch(pixels, *pic->header);
+      fuzz::TouchFrame(pixels, *pic->header);
     }
   }
   return 0;

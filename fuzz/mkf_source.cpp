@@ -30,22 +30,7 @@ using namespace zentrova;
 
 constexpr const char* kNames[] = {"MAP.MKF", "RNG.MKF", "GOP.MKF", "F.MKF", "BALL.MKF", "FBP.MKF", "PAT.MKF"};
 
-class Files : public CFileSystem {
- public:
-  void Add(const std::string& name, std::vector<uint8_t> bytes) { files_[name] = std::move(bytes); }
-  std::unique_ptr<CAbstractFile> OpenFile(const char* name, uint32_t flags) override {
-    if (name == nullptr || flags != FSO_READ) return nullptr;
-    auto found = files_.find(name);
-    if (found == files_.end()) return nullptr;
-    auto file =
-        std::make_unique<CReadOnlyMemoryFile>(found->second.data(), static_cast<uint32_t>(found->second.size()), false);
-    file->owner = this;
-    return file;
-  }
-
- private:
-  std::map<std::string, std::vector<uint8_t>> files_;
-};
+using Files = fuzz::NamedFileSystem;
 
 // Eleven palettes behind a 40-byte table of nine sub-files.
 std::vector<uint8_t> PaletteFile() {
@@ -56,14 +41,6 @@ std::vector<uint8_t> PaletteFile() {
   }
   for (size_t k = 40; k < file.size(); ++k) file[k] = static_cast<uint8_t>(k % 64);
   return file;
-}
-
-void Touch(const PixelBuffer& pixels, const FrameHeader& header) {
-  const uint64_t size = ImageSize(header);
-  ZENTROVA_FUZZ_CHECK(size <= limits::kMaxFrameBytes);
-  volatile uint8_t sink = 0;
-  for (uint64_t k = 0; k < size; k += 61) sink = static_cast<uint8_t>(sink + pixels[k]);
-  if (size != 0) sink = static_cast<uint8_t>(sink + pixels[size - 1]);
 }
 
 }  // namespace
@@ -93,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (pixels) {
         ZENTROVA_FUZZ_CHECK(pic.errorCode == kPicOk);
         ZENTROVA_FUZZ_CHECK(IsValidHeader(*pic.header));
-        Touch(pixels, *pic.header);
+        fuzz::TouchFrame(pixels, *pic.header);
       }
     }
   }

@@ -15,14 +15,6 @@ namespace {
 
 using namespace zentrova;
 
-void Touch(const PixelBuffer& pixels, const FrameHeader& header) {
-  const uint64_t size = ImageSize(header);
-  ZENTROVA_FUZZ_CHECK(size <= limits::kMaxFrameBytes);
-  volatile uint8_t sink = 0;
-  for (uint64_t k = 0; k < size; k += 61) sink = static_cast<uint8_t>(sink + pixels[k]);
-  if (size != 0) sink = static_cast<uint8_t>(sink + pixels[size - 1]);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -41,15 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ZENTROVA_FUZZ_CHECK(pic.reader->GetEntryOffset(i) >= kEagleDataStart);
     ZENTROVA_FUZZ_CHECK(pic.reader->GetEntryOffset(i) + pic.reader->GetEntrySize(i) <= tableAt);
   }
-  for (uint32_t p = 0; p < count && p < 16; ++p) {
-    PixelBuffer pixels = pic.LoadPicture(p, 0);
-    if (pixels) {
-      ZENTROVA_FUZZ_CHECK(pic.errorCode == kPicOk);
-      ZENTROVA_FUZZ_CHECK(IsValidHeader(*pic.header));
-      Touch(pixels, *pic.header);
-    } else {
-      ZENTROVA_FUZZ_CHECK(pic.errorCode != kPicOk);
-    }
-  }
+  fuzz::LoadFirstFrames(pic, 16);
   return 0;
 }

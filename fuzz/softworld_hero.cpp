@@ -23,14 +23,6 @@ namespace {
 
 using namespace zentrova;
 
-void Touch(const PixelBuffer& pixels, const FrameHeader& header) {
-  const uint64_t size = ImageSize(header);
-  ZENTROVA_FUZZ_CHECK(size <= limits::kMaxFrameBytes);
-  volatile uint8_t sink = 0;
-  for (uint64_t k = 0; k < size; k += 61) sink = static_cast<uint8_t>(sink + pixels[k]);
-  if (size != 0) sink = static_cast<uint8_t>(sink + pixels[size - 1]);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -51,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (pixels) {
       ZENTROVA_FUZZ_CHECK(pic.errorCode == kPicOk);
       ZENTROVA_FUZZ_CHECK(IsValidHeader(*pic.header));
-      Touch(pixels, *pic.header);
+      fuzz::TouchFrame(pixels, *pic.header);
     }
   }
   return 0;

@@ -26,22 +26,7 @@ namespace {
 
 using namespace zentrova;
 
-class Files : public CFileSystem {
- public:
-  void Add(const std::string& name, std::vector<uint8_t> bytes) { files_[name] = std::move(bytes); }
-  std::unique_ptr<CAbstractFile> OpenFile(const char* name, uint32_t flags) override {
-    if (name == nullptr || flags != FSO_READ) return nullptr;
-    auto found = files_.find(name);
-    if (found == files_.end()) return nullptr;
-    auto file =
-        std::make_unique<CReadOnlyMemoryFile>(found->second.data(), static_cast<uint32_t>(found->second.size()), false);
-    file->owner = this;
-    return file;
-  }
-
- private:
-  std::map<std::string, std::vector<uint8_t>> files_;
-};
+using Files = fuzz::NamedFileSystem;
 
 std::vector<uint8_t> Palette(bool twin) {
   std::vector<uint8_t> rgb(768);
@@ -54,14 +39,6 @@ std::vector<uint8_t> Palette(bool twin) {
     for (int c = 0; c < 3; ++c) rgb[3 * 200 + c] = rgb[3 * 3 + c];
   }
   return rgb;
-}
-
-void Touch(const PixelBuffer& pixels, const FrameHeader& header) {
-  const uint64_t size = ImageSize(header);
-  ZENTROVA_FUZZ_CHECK(size <= limits::kMaxFrameBytes);
-  volatile uint8_t sink = 0;
-  for (uint64_t k = 0; k < size; k += 61) sink = static_cast<uint8_t>(sink + pixels[k]);
-  if (size != 0) sink = static_cast<uint8_t>(sink + pixels[size - 1]);
 }
 
 }  // namespace
@@ -96,15 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const JyEntry& entry : pic->jyEntries) {
     ZENTROVA_FUZZ_CHECK(uint64_t{entry.offset} + entry.size <= file.size());
   }
-  for (uint32_t p = 0; p < pic->GetPictureCount() && p < 16; ++p) {
-    PixelBuffer pixels = pic->LoadPicture(p, 0);
-    if (pixels) {
-      ZENTROVA_FUZZ_CHECK(pic->errorCode == kPicOk);
-      ZENTROVA_FUZZ_CHECK(IsValidHeader(*pic->header));
-      Touch(pixels, *pic->header);
-    } else {
-      ZENTROVA_FUZZ_CHECK(pic->errorCode != kPicOk);
-    }
-  }
+  fuzz::LoadFirstFrames(*pic, 16);
   return 0;
 }
