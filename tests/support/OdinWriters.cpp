@@ -376,7 +376,7 @@ PaksPackage WritePaks(const std::vector<OdinPackageEntry>& entries, const PaksOp
     StoreU32le(&record[4], at);
     if (options.recordSize == 44) StoreU32le(&record[8], options.thirdField);
     Bytes name = Big5Name(options.namePrefix + entry.name);
-    std::memcpy(&record[nameAt], name.data(), std::min<size_t>(name.size(), nameSize));
+    if (!name.empty()) std::memcpy(&record[nameAt], name.data(), std::min<size_t>(name.size(), nameSize));
     PutBytes(directory, record);
     package.dataAt.push_back(at);
     at += static_cast<uint32_t>(entry.data.size());
