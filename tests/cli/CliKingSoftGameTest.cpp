@@ -37,24 +37,8 @@ testkit::RgbaCanvas Canvas(int width, int height, uint8_t seed) {
   return canvas;
 }
 
-struct Decoded {
-  bool ok = false;
-  FrameHeader header;
-  Bytes pixels;
-};
-
-// An exported file read back through the codec table's PNG decoder.
-Decoded ReadPng(const std::string& text) {
-  Decoded decoded;
-  const Bytes png(text.begin(), text.end());
-  CReadOnlyMemoryFile file(png.data(), static_cast<uint32_t>(png.size()), false);
-  DecodedPixels pixels;
-  uint32_t frames = 0;
-  decoded.ok = FindDecoder(kFormatPng)(file, 0, static_cast<uint32_t>(png.size()), pixels, decoded.header, 0, &frames,
-                                       nullptr) == 1;
-  if (decoded.ok) decoded.pixels.assign(pixels.buffer.get(), pixels.buffer.get() + ImageSize(decoded.header));
-  return decoded;
-}
+using Decoded = test::DecodedPng;
+using test::ReadPng;
 
 // The colour (red, green, blue) of pixel (x, y), counted from the top.
 std::array<uint8_t, 3> ColourAt(const Decoded& image, int x, int y) {

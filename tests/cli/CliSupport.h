@@ -1,6 +1,6 @@
 // Shared helpers of the tests that run the built zentrova-cli: running it,
-// and small fixtures (a BMP, a ZIP of pictures) written into a scratch
-// folder.
+// small fixtures (a BMP, a ZIP of pictures) written into a scratch folder,
+// and exported PNG files read back.
 #pragma once
 
 #include <algorithm>
@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include "file/MemoryFile.h"
+#include "picture/CodecTable.h"
+#include "picture/FormatId.h"
+#include "picture/FrameHeader.h"
 #include "platform/FileSystemOps.h"
 #include "platform/Process.h"
 #include "support/ZipWriter.h"
@@ -95,6 +99,25 @@ inline std::vector<std::string> SortedNames(const std::string& folder) {
   for (const auto& entry : platform::ListDirectory(folder, error)) names.push_back(entry.name);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// An exported file read back through the codec table's PNG decoder.
+struct DecodedPng {
+  bool ok = false;
+  FrameHeader header;
+  std::vector<uint8_t> pixels;
+};
+
+inline DecodedPng ReadPng(const std::string& text) {
+  DecodedPng decoded;
+  const std::vector<uint8_t> png(text.begin(), text.end());
+  CReadOnlyMemoryFile file(png.data(), static_cast<uint32_t>(png.size()), false);
+  DecodedPixels pixels;
+  uint32_t frames = 0;
+  decoded.ok = FindDecoder(kFormatPng)(file, 0, static_cast<uint32_t>(png.size()), pixels, decoded.header, 0, &frames,
+                                       nullptr) == 1;
+  if (decoded.ok) decoded.pixels.assign(pixels.buffer.get(), pixels.buffer.get() + ImageSize(decoded.header));
+  return decoded;
 }
 
 }  // namespace zentrova::test
